@@ -1,173 +1,89 @@
 #include "app/clientcore.h"
 
-#include "chat/channellist.h"
-#include "chat/channelmessages.h"
+#include "app/mainviewstate.h"
+#include "chat/chatmodule.h"
 #include "chat/chatpages.h"
-#include "chat/commandinterpreter.h"
-#include "chat/hotlist.h"
-#include "chat/ignorelist.h"
-#include "chat/linkstree.h"
-#include "chat/mainviewstate.h"
-#include "chat/privatemessages.h"
 #include "chat/servernotices.h"
-#include "chat/whois.h"
-#include "config/configkeys.h"
-#include "config/configstore.h"
 #include "config/userprompts.h"
-#include "protocol/debuglog.h"
-#include "protocol/inlinehandlers.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/loginhandler.h"
-#include "protocol/messagedispatcher.h"
-#include "protocol/server.h"
-#include "protocol/serverlistactions.h"
-#include "protocol/serverlistmodel.h"
-#include "protocol/servers.h"
 #include "protocol/statuspanels.h"
-#include "protocol/uptimeclock.h"
 #include "sharing/sharedcatalogue.h"
-#include "sharing/sharescanner.h"
+#include "sharing/sharesmodel.h"
 #include "sharing/shareuploads.h"
-#include "transfers/dataportlistener.h"
-#include "ui/chatwindows.h"
-
-#include <QDir>
-#include <QFileIconProvider>
-#include <QtDebug>
+#include "sharing/sharingmodule.h"
+#include "transfers/transfersmodule.h"
 
 using namespace Qt::StringLiterals;
 
-ClientCore::ClientCore(const QString& startDirectory, const StartOptions& options,
-                       UserPrompts& prompts, UptimeClock::Now now)
-    : m_startDirectory(QDir(startDirectory).absolutePath())
-    , m_prompts(prompts)
+ClientCore::ClientCore(const CoreOptions& options, UserPrompts& prompts)
+    : m_prompts(prompts)
 {
-    const QDir start(m_startDirectory);
-
-    m_uptime = std::make_unique<UptimeClock>(now);
-    m_debugLog = std::make_unique<DebugLog>();
-    m_debugLog->setEnabled(options.debug);
-
-    m_config = std::make_unique<ConfigStore>(start.filePath(QLatin1StringView(ConfigFileName)));
-    createFolders();
-
-    m_serverList = std::make_unique<ServerListModel>();
-    QObject::connect(m_serverList.get(), &ServerListModel::saveFailed, m_serverList.get(),
-                     [this](const QString& message) { m_prompts.warning(message); });
-    m_serverList->load(start.filePath(QLatin1StringView(ServersFileName)));
-
-    m_servers = std::make_unique<TServers>(*m_serverList, *m_config, *m_debugLog);
-    m_iconProvider = std::make_unique<QFileIconProvider>();
-    m_catalogue = std::make_unique<SharedCatalogue>(*m_servers, m_prompts, m_startDirectory);
-    m_catalogue->icons().setProvider(m_iconProvider.get());
-    m_catalogue->load();
-    m_shareUploads = std::make_unique<ShareUploads>(*m_servers, *m_catalogue);
-    m_shareScanner = std::make_unique<ShareScanner>(*m_servers, *m_catalogue);
-    m_dispatcher = std::make_unique<MessageDispatcher>(*m_servers);
-    m_statusPanels = std::make_unique<StatusPanels>(*m_servers, *m_serverList);
-    m_dataPort = std::make_unique<DataPortListener>(
-        *m_config,
-        m_config->ReadInteger(ConfigKey::DefaultDataport, ConfigDefault::DefaultDataport));
-    m_login =
-        std::make_unique<LoginHandler>(*m_servers, *m_dispatcher, *m_statusPanels, *m_dataPort);
-    m_inlineHandlers = std::make_unique<InlineHandlers>(*m_servers, *m_dispatcher, m_prompts);
-
-    m_chatPages = std::make_unique<ChatPages>(*m_servers);
+    m_connection = std::make_unique<ConnectionModule>(
+        ConnectionOptions{options.startDirectory, options.debug, options.now}, prompts);
+    m_sharing = std::make_unique<SharingModule>(*m_connection);
+    m_transfers = std::make_unique<TransfersModule>(*m_connection, *m_sharing);
+    m_chat = std::make_unique<ChatModule>(*m_connection, ChatOptions{options.chatClock});
     m_viewState =
-        std::make_unique<MainViewState>(*m_servers, *m_chatPages, *m_statusPanels, m_prompts);
-    m_notices = std::make_unique<ServerNotices>(*m_servers, *m_dispatcher, *m_chatPages,
-                                                *m_viewState, *m_statusPanels, &m_prompts);
-    m_serverListActions = std::make_unique<ServerListActions>(*m_serverList, *m_servers, m_prompts);
-    m_commands = std::make_unique<CommandInterpreter>(
-        *m_servers, *m_chatPages, *m_notices, *m_config, *m_debugLog, m_prompts,
-        [clock = m_uptime.get(), now] { return clock->startTime().secsTo(now()); });
-    m_ignoreList = std::make_unique<IgnoreList>(*m_servers, *m_dispatcher, *m_inlineHandlers,
-                                                *m_chatPages, m_prompts);
-    m_channelMessages = std::make_unique<ChannelMessages>(*m_servers, *m_dispatcher, *m_chatPages,
-                                                          *m_viewState, *m_ignoreList);
-    m_privateMessages =
-        std::make_unique<PrivateMessages>(*m_servers, *m_dispatcher, *m_chatPages, *m_viewState);
-    m_hotlist = std::make_unique<Hotlist>(*m_servers, *m_dispatcher, *m_chatPages, m_prompts);
-    m_channelList = std::make_unique<ChannelList>(*m_servers, *m_dispatcher, *m_chatPages);
-    m_whois = std::make_unique<Whois>(*m_servers, *m_dispatcher);
-    m_links = std::make_unique<LinksTree>(*m_servers, *m_dispatcher);
-    m_chatWindows = std::make_unique<TChatWindows>(*m_channelList, *m_whois, *m_links);
+        std::make_unique<MainViewState>(m_chat->pages(), m_connection->statusPanels(), prompts);
+    wireViewState();
+    wireStatusFeeds();
 
-    wire();
-    m_uptime->start();
+    // The share upload announces itself on the server's page.
+    QObject::connect(&m_sharing->uploads(), &ShareUploads::serverText, &m_chat->notices(),
+                     &ServerNotices::ShowServerText);
 }
 
-// Members go in the reverse of their creation: the handlers before the registry they listen
-// to, the registry (and with it every socket) before the configuration and the server list.
+// The modules go in the reverse of their creation: the chat before the transfers, sharing
+// (whose workers are stopped and waited for) and the connections it all hangs on.
 ClientCore::~ClientCore() = default;
 
-void ClientCore::createFolders()
+QString ClientCore::startDirectory() const
 {
-    const QDir start(m_startDirectory);
-    // mkpath makes missing parent folders as well.
-    if (!start.mkpath(QLatin1StringView(IncompleteFolderName)))
-        qWarning("Could not create the folder %s",
-                 qUtf8Printable(start.filePath(QLatin1StringView(IncompleteFolderName))));
-
-    const QString defaultDownloads = start.filePath(QLatin1StringView(DefaultDownloadFolderName));
-    QString downloads = m_config->ReadString(ConfigKey::DownloadDirectory, defaultDownloads);
-    if (downloads.trimmed().isEmpty())
-        downloads = defaultDownloads;
-    // A relative folder is taken from the start directory, where the program keeps its files.
-    m_downloadDirectory = QDir::cleanPath(start.absoluteFilePath(downloads));
-    if (!start.mkpath(m_downloadDirectory))
-        qWarning("Could not create the download folder %s", qUtf8Printable(m_downloadDirectory));
+    return m_connection->startDirectory();
 }
 
-void ClientCore::wire()
+void ClientCore::wireViewState()
 {
-    // LIST has sent its request; the window shows, not modally, with its list cleared.
-    QObject::connect(m_commands.get(), &CommandInterpreter::channelListWindowRequested,
-                     m_channelList.get(), &ChannelList::ShowFromCommand);
+    MainViewState* view = m_viewState.get();
+    QObject::connect(&m_connection->login(), &LoginHandler::chatSwitchRequested, view,
+                     &MainViewState::showServerPage);
+    QObject::connect(&m_chat->pages(), &ChatPages::chatTabWanted, view,
+                     [view] { view->selectMainPage(MainViewState::ChatPage); });
+    QObject::connect(&m_chat->pages(), &ChatPages::serverPageWanted, view,
+                     &MainViewState::showServerPage);
+}
+
+void ClientCore::wireStatusFeeds()
+{
+    StatusPanels& panels = m_connection->statusPanels();
+    ChatPages& pages = m_chat->pages();
 
     // The chat activity marks share the third figures panel; the marks of the connection
     // that changed last are shown, and showing a server's page shows its marks.
-    QObject::connect(m_chatPages.get(), &ChatPages::activityChanged, m_statusPanels.get(),
-                     [this](const QString& text) {
-                         m_statusPanels->setText(StatusPanels::GigabytesPanel, text);
-                     });
-    QObject::connect(m_viewState.get(), &MainViewState::currentChatServerChanged, m_chatPages.get(),
+    QObject::connect(&pages, &ChatPages::activityChanged, &panels, [&panels](const QString& text) {
+        panels.setText(StatusPanels::GigabytesPanel, text);
+    });
+    QObject::connect(m_viewState.get(), &MainViewState::currentChatServerChanged, &pages,
                      &ChatPages::RefreshActivity);
 
-    m_login->setShareUploadStarter(
-        [this](int serverIndex) { m_shareUploads->StartShareUpload(serverIndex); });
-    QObject::connect(
-        &m_catalogue->model(), &SharesModel::statusTextChanged, m_statusPanels.get(),
-        [this](const QString& text) { m_statusPanels->setText(StatusPanels::SharingPanel, text); });
+    // The nickname panel names only the connection whose page is on screen, the same rule as
+    // the totals follow.
+    QObject::connect(&m_chat->notices(), &ServerNotices::nicknameTextChanged, &panels,
+                     [this, &panels](int serverIndex, const QString& text) {
+                         if (m_viewState->isServerPageShown(serverIndex))
+                             panels.setText(StatusPanels::NicknamePanel, text);
+                     });
 
-    m_statusPanels->setText(StatusPanels::UptimePanel, m_uptime->uptimeText());
     QObject::connect(
-        m_uptime.get(), &UptimeClock::uptimeChanged, m_statusPanels.get(),
-        [this](const QString& text) { m_statusPanels->setText(StatusPanels::UptimePanel, text); });
-}
+        &m_sharing->catalogue().model(), &SharesModel::statusTextChanged, &panels,
+        [&panels](const QString& text) { panels.setText(StatusPanels::SharingPanel, text); });
 
-ClientFormContext ClientCore::formContext()
-{
-    return ClientFormContext{
-        *m_serverList,
-        *m_serverListActions,
-        *m_chatPages,
-        *m_notices,
-        *m_viewState,
-        *m_statusPanels,
-        *m_debugLog,
-        *m_uptime,
-        *m_catalogue,
-        *m_shareScanner,
-        [this] { m_chatWindows->showAbout(); },
-        [this](int serverIndex) { m_channelList->ListChannels(serverIndex); },
-        [this](int serverIndex) { m_links->RequestLinks(serverIndex); },
-        [this](std::function<void()> removePanel) {
-            QObject::connect(m_commands.get(), &CommandInterpreter::debugKilled, m_commands.get(),
-                             std::move(removePanel));
-        },
-        [this] { return confirmClose(); },
-        [this] { shutdown(); },
-    };
+    UptimeClock& uptime = m_connection->uptime();
+    panels.setText(StatusPanels::UptimePanel, uptime.uptimeText());
+    QObject::connect(&uptime, &UptimeClock::uptimeChanged, &panels, [&panels](const QString& text) {
+        panels.setText(StatusPanels::UptimePanel, text);
+    });
 }
 
 bool ClientCore::confirmClose()
@@ -177,33 +93,10 @@ bool ClientCore::confirmClose()
 
 void ClientCore::shutdown()
 {
-    if (m_shutDown)
-        return;
-    m_shutDown = true;
+    m_connection->shutdownSequence().run();
+}
 
-    // From here on no row of the Shares view changes the sharing totals.
-    m_catalogue->detachRowRemoval();
-    m_uptime->stop();
-
-    QString error;
-    if (!m_config->Flush(&error))
-        qWarning("%s", qUtf8Printable(error));
-
-    // A running scan stops and saves what it has; the uploads stop before their next file.
-    m_shareScanner->shutdown();
-    m_shareUploads->stopAll();
-
-    // Busy servers end as the user's disconnect would. Every record then goes at once rather
-    // than through the deferred release, which would need an event loop that is about to end;
-    // records waiting for a reconnect go with them.
-    const QList<TServer*> records = m_servers->records();
-    for (TServer* record : records) {
-        if (m_serverList->isBusy(record->serverIndex()))
-            m_servers->DisconnectServer(record, StatusNotConnected.toString());
-    }
-    while (!m_servers->records().isEmpty())
-        m_servers->ReleaseServerRecord(m_servers->records().constFirst()->serverIndex());
-
-    if (m_servers->ServerCount() == 0 && m_dataPort->isActive())
-        m_dataPort->setActive(false);
+bool ClientCore::isShutDown() const
+{
+    return m_connection->shutdownSequence().isDone();
 }

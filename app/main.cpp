@@ -80,8 +80,11 @@ int main(int argc, char** argv)
     // among the program's arguments only.
     const StartOptions options = StartOptions::fromArguments(QApplication::arguments());
     DialogPrompts prompts;
-    ClientCore core(QDir::currentPath(), options, prompts);
-    TClientForm form(core.formContext(), options);
+    CoreOptions coreOptions;
+    coreOptions.startDirectory = QDir::currentPath();
+    coreOptions.debug = options.debug;
+    ClientCore core(coreOptions, prompts);
+    TClientForm form(core, options);
     prompts.setParentWidget(&form);
     QObject::connect(&form, &TClientForm::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

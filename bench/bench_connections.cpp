@@ -1,20 +1,17 @@
 #include "bench/bench_connections.h"
 
 #include "config/configkeys.h"
-#include "config/configstore.h"
-#include "protocol/debuglog.h"
-#include "protocol/loginhandler.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/messagedispatcher.h"
 #include "protocol/serverlistmodel.h"
 #include "protocol/servers.h"
-#include "protocol/statuspanels.h"
 #include "tests/support/fakeserver.h"
-#include "transfers/dataportlistener.h"
+#include "tests/support/recordingprompts.h"
+#include "tests/support/startdirectory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -32,7 +29,7 @@ long peakMemoryKiB()
     return usage.ru_maxrss;
 }
 
-// The connection core as the program wires it, without chat, sharing or widgets.
+// The connection module as the program builds it, without chat, sharing or widgets.
 struct Core {
     explicit Core(const QList<quint16>& ports)
     {
@@ -42,20 +39,15 @@ struct Core {
                    "]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" + QByteArray::number(ports[i]) +
                    " \"\" \"\"\n\n";
         }
-        QFile file(dir.filePath(u"servers.dat"_s));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(dat);
-        file.close();
-        list.load(file.fileName());
-        config = std::make_unique<ConfigStore>(dir.filePath(u"Tavolin.ini"_s));
-        config->WriteInteger(ConfigKey::DefaultDataport, 0);
-        servers = std::make_unique<TServers>(list, *config, debugLog);
-        dispatcher = std::make_unique<MessageDispatcher>(*servers);
-        panels = std::make_unique<StatusPanels>(*servers, list);
-        listener = std::make_unique<DataPortListener>(*config, 0);
-        login = std::make_unique<LoginHandler>(*servers, *dispatcher, *panels, *listener);
+        StartDirectory::writeServersDat(dir.path(), dat);
+        StartDirectory::writeSettings(dir.path(),
+                                      {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
+        module = std::make_unique<ConnectionModule>(ConnectionOptions{dir.path()}, prompts);
+        list = &module->serverList();
+        servers = &module->servers();
+        dispatcher = &module->dispatcher();
     }
-    ~Core() { servers.reset(); }
+    ~Core() { module.reset(); }
 
     bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     {
@@ -70,14 +62,11 @@ struct Core {
     }
 
     QTemporaryDir dir;
-    ServerListModel list;
-    DebugLog debugLog;
-    std::unique_ptr<ConfigStore> config;
-    std::unique_ptr<TServers> servers;
-    std::unique_ptr<MessageDispatcher> dispatcher;
-    std::unique_ptr<StatusPanels> panels;
-    std::unique_ptr<DataPortListener> listener;
-    std::unique_ptr<LoginHandler> login;
+    RecordingPrompts prompts;
+    std::unique_ptr<ConnectionModule> module;
+    ServerListModel* list = nullptr;
+    TServers* servers = nullptr;
+    MessageDispatcher* dispatcher = nullptr;
 };
 
 // Sends `count` small 404 notices (counted, shown nowhere) through one logged-in connection
@@ -89,7 +78,7 @@ qint64 pushFrames(int count)
     Core core({fake.port()});
     core.servers->connectServer(0);
     if (!core.waitUntil(
-            [&] { return core.list.cell(0, ServerListModel::StatusColumn) == u"Connected"_s; },
+            [&] { return core.list->cell(0, ServerListModel::StatusColumn) == u"Connected"_s; },
             10000)) {
         std::printf("connections push %d: LOGIN FAILED\n", count);
         return -1;
@@ -97,7 +86,7 @@ qint64 pushFrames(int count)
 
     int handled = 0;
     QEventLoop done;
-    core.dispatcher->registerHandler(404, [&](int, const MessageInput&) {
+    core.dispatcher->registerHandler(404, MessageShape::whole(), [&](int, const MessageInput&) {
         if (++handled == count)
             done.quit();
     });
@@ -153,7 +142,7 @@ void connectMany(int count)
     const bool all = core.waitUntil(
         [&] {
             for (int i = 0; i < count; ++i) {
-                if (core.list.cell(i, ServerListModel::StatusColumn) != u"Connected"_s)
+                if (core.list->cell(i, ServerListModel::StatusColumn) != u"Connected"_s)
                     return false;
             }
             return true;

@@ -1,20 +1,17 @@
 #include "bench/bench_share.h"
 
 #include "config/configkeys.h"
-#include "config/configstore.h"
-#include "protocol/debuglog.h"
-#include "protocol/loginhandler.h"
-#include "protocol/messagedispatcher.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/serverlistmodel.h"
 #include "protocol/servers.h"
-#include "protocol/statuspanels.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharescanner.h"
 #include "sharing/shareuploads.h"
+#include "sharing/sharingmodule.h"
 #include "tests/sharing/mp3fixtures.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/recordingprompts.h"
-#include "transfers/dataportlistener.h"
+#include "tests/support/startdirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,52 +34,42 @@ constexpr int TopFolders = 20;
 constexpr int SubFoldersEach = 19; // 20 + 20 * 19 = 400 folders
 constexpr int FilesPerFolder = 50; // half MP3: 400 * 50 = 20,000 files
 
-// The program's sharing core over one fake server, as app/ wires it (without the widgets; a
+// The program's connection and sharing modules over one fake server (without the widgets; a
 // sorting proxy stands in for the view's).
 struct ShareCore {
     ShareCore(const QString& startDirectory, quint16 port)
     {
-        QFile dat(QDir(startDirectory).filePath(u"servers.dat"_s));
-        if (dat.open(QIODevice::WriteOnly))
-            dat.write("[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
-                      QByteArray::number(port) + " \"\" \"\"\n\n");
-        dat.close();
-        list.load(dat.fileName());
-        config = std::make_unique<ConfigStore>(QDir(startDirectory).filePath(u"Tavolin.ini"_s));
-        config->WriteInteger(ConfigKey::DefaultDataport, 0);
-        servers = std::make_unique<TServers>(list, *config, debugLog);
-        dispatcher = std::make_unique<MessageDispatcher>(*servers);
-        panels = std::make_unique<StatusPanels>(*servers, list);
-        listener = std::make_unique<DataPortListener>(*config, 0);
-        login = std::make_unique<LoginHandler>(*servers, *dispatcher, *panels, *listener);
-        catalogue = std::make_unique<SharedCatalogue>(*servers, prompts, startDirectory);
-        catalogue->load();
-        uploads = std::make_unique<ShareUploads>(*servers, *catalogue);
-        scanner = std::make_unique<ShareScanner>(*servers, *catalogue);
-        login->setShareUploadStarter([this](int index) { uploads->StartShareUpload(index); });
+        StartDirectory::writeServersDat(
+            startDirectory, "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n"
+                            "127.0.0.1=" +
+                                QByteArray::number(port) + " \"\" \"\"\n\n");
+        StartDirectory::writeSettings(startDirectory,
+                                      {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
+        connection = std::make_unique<ConnectionModule>(ConnectionOptions{startDirectory}, prompts);
+        sharing = std::make_unique<SharingModule>(*connection);
+        list = &connection->serverList();
+        servers = &connection->servers();
+        catalogue = &sharing->catalogue();
+        uploads = &sharing->uploads();
+        scanner = &sharing->scanner();
         proxy.setSourceModel(&catalogue->model());
         proxy.setSortRole(SharesModel::RawValueRole);
         proxy.sort(SharesModel::FileColumn);
     }
     ~ShareCore()
     {
-        scanner.reset();
-        uploads.reset();
-        servers.reset();
+        sharing.reset();
+        connection.reset();
     }
 
-    ServerListModel list;
-    DebugLog debugLog;
     RecordingPrompts prompts;
-    std::unique_ptr<ConfigStore> config;
-    std::unique_ptr<TServers> servers;
-    std::unique_ptr<MessageDispatcher> dispatcher;
-    std::unique_ptr<StatusPanels> panels;
-    std::unique_ptr<DataPortListener> listener;
-    std::unique_ptr<LoginHandler> login;
-    std::unique_ptr<SharedCatalogue> catalogue;
-    std::unique_ptr<ShareUploads> uploads;
-    std::unique_ptr<ShareScanner> scanner;
+    std::unique_ptr<ConnectionModule> connection;
+    std::unique_ptr<SharingModule> sharing;
+    ServerListModel* list = nullptr;
+    TServers* servers = nullptr;
+    SharedCatalogue* catalogue = nullptr;
+    ShareUploads* uploads = nullptr;
+    ShareScanner* scanner = nullptr;
     QSortFilterProxyModel proxy;
 };
 
@@ -197,7 +184,7 @@ bool Login(ShareCore& core, FakeServer& fake)
     core.servers->connectServer(0);
     StallWatch watch;
     return watch.runUntil(
-        [&] { return core.list.cell(0, ServerListModel::StatusColumn) == u"Connected"_s; }, 10000);
+        [&] { return core.list->cell(0, ServerListModel::StatusColumn) == u"Connected"_s; }, 10000);
 }
 
 } // namespace
@@ -237,7 +224,7 @@ void benchShare()
             return;
         }
         bool finished = false;
-        QObject::connect(core.scanner.get(), &ShareScanner::scanFinished, [&] { finished = true; });
+        QObject::connect(core.scanner, &ShareScanner::scanFinished, [&] { finished = true; });
         StallWatch watch;
         QElapsedTimer timer;
         timer.start();
@@ -278,8 +265,7 @@ void benchShare()
         FakeServer fake;
         ShareCore core(start.path(), fake.port());
         bool finished = false;
-        QObject::connect(core.uploads.get(), &ShareUploads::uploadFinished,
-                         [&] { finished = true; });
+        QObject::connect(core.uploads, &ShareUploads::uploadFinished, [&] { finished = true; });
         StallWatch watch;
         QElapsedTimer timer;
         timer.start();

@@ -2,6 +2,7 @@
 
 #include "chat/chatpages.h"
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/servers.h"
 #include "protocol/wiretext.h"
@@ -9,10 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr quint16 MsgJoin = 400;
-constexpr quint16 MsgListChannels = 617; // request, and the end of the list
-constexpr quint16 MsgChannelEntry = 618;
 
 QString ChannelCount(int count)
 {
@@ -25,16 +22,17 @@ ChannelList::ChannelList(TServers& servers, MessageDispatcher& dispatcher, ChatP
                          QObject* parent)
     : QAbstractTableModel(parent)
     , m_servers(servers)
+    , m_chatPages(chatPages)
     , m_title(u"Channel List"_s)
     , m_counterText(ChannelCount(0))
 {
-    dispatcher.registerHandler(MsgListChannels, [this](int, const MessageInput&) { listEnd(); });
-    dispatcher.registerHandler(MsgChannelEntry, [this](int serverIndex, const MessageInput& input) {
-        listEntry(serverIndex, input);
-    });
-    m_servers.setChannelListRequestFilter(
+    dispatcher.registerHandler(MessageType::ListChannels, MessageShape::none(),
+                               [this](int, const MessageInput&) { listEnd(); });
+    dispatcher.registerHandler(
+        MessageType::ChannelEntry, MessageShape::fields(3),
+        [this](int serverIndex, const MessageInput& input) { listEntry(serverIndex, input); });
+    m_chatPages.sender().setChannelListRequestFilter(
         [this](int serverIndex) { return allowRequest(serverIndex); });
-    connect(&chatPages, &ChatPages::channelListRequested, this, &ChannelList::ListChannels);
     connect(&m_servers, &TServers::connectionStopping, this,
             [this](int serverIndex) { connectionEnded(serverIndex); });
     connect(&m_servers, &TServers::recordReleased, this, &ChannelList::connectionEnded);
@@ -42,7 +40,7 @@ ChannelList::ChannelList(TServers& servers, MessageDispatcher& dispatcher, ChatP
 
 ChannelList::~ChannelList()
 {
-    m_servers.setChannelListRequestFilter({});
+    m_chatPages.sender().setChannelListRequestFilter({});
 }
 
 bool ChannelList::allowRequest(int)
@@ -56,14 +54,14 @@ bool ChannelList::allowRequest(int)
 
 void ChannelList::ListChannels(int serverIndex)
 {
-    m_servers.SendToServer(serverIndex, MsgListChannels, {});
+    m_chatPages.sender().send(serverIndex, MessageType::ListChannels, {});
     m_joinChosen = false;
     show(serverIndex, true);
 }
 
 void ChannelList::ListChannelsFromCommand(int serverIndex)
 {
-    m_servers.SendToServer(serverIndex, MsgListChannels, {});
+    m_chatPages.sender().send(serverIndex, MessageType::ListChannels, {});
     ShowFromCommand(serverIndex);
 }
 
@@ -101,7 +99,7 @@ void ChannelList::windowClosed()
     m_shown = false;
     if (m_modal) {
         if (m_joinChosen)
-            m_servers.SendToServer(m_serverIndex, MsgJoin, {m_chosenChannel});
+            m_chatPages.sender().send(m_serverIndex, MessageType::Join, {m_chosenChannel});
         clearRows();
     }
     m_modal = false;

@@ -95,6 +95,7 @@ private:
     void connectionEnded(int serverIndex);
 
     TServers& m_servers;
+    ChatPages& m_chatPages;
     QList<Entry> m_entries;
     QString m_title;
     QString m_counterText;

@@ -4,34 +4,20 @@
 #include "chat/chatlinemodel.h"
 #include "chat/chatpages.h"
 #include "chat/ignorelist.h"
-#include "chat/mainviewstate.h"
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/servers.h"
 #include "protocol/wiretext.h"
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr quint16 MsgPartConfirmed = 401;
-constexpr quint16 MsgPublic = 403;
-constexpr quint16 MsgJoinConfirmed = 405;
-constexpr quint16 MsgUserJoined = 406;
-constexpr quint16 MsgUserLeft = 407;
-constexpr quint16 MsgUserListEntry = 408;
-constexpr quint16 MsgTopic = 410;
-constexpr quint16 MsgEmote = 824;
-
-} // namespace
-
 ChannelMessages::ChannelMessages(TServers& servers, MessageDispatcher& dispatcher,
-                                 ChatPages& chatPages, MainViewState& viewState,
-                                 const IgnoreList& ignoreList, ChatClock clock, QObject* parent)
+                                 ChatPages& chatPages, const IgnoreList& ignoreList,
+                                 ChatClock clock, QObject* parent)
     : QObject(parent)
     , m_servers(servers)
     , m_chatPages(chatPages)
-    , m_viewState(viewState)
     , m_ignoreList(ignoreList)
     , m_clock(std::move(clock))
 {
@@ -40,14 +26,20 @@ ChannelMessages::ChannelMessages(TServers& servers, MessageDispatcher& dispatche
             (this->*handler)(serverIndex, input);
         };
     };
-    dispatcher.registerHandler(MsgPartConfirmed, bind(&ChannelMessages::channelLeft));
-    dispatcher.registerHandler(MsgPublic, bind(&ChannelMessages::publicMessage));
-    dispatcher.registerHandler(MsgJoinConfirmed, bind(&ChannelMessages::channelJoined));
-    dispatcher.registerHandler(MsgUserJoined, bind(&ChannelMessages::userJoined));
-    dispatcher.registerHandler(MsgUserLeft, bind(&ChannelMessages::userLeft));
-    dispatcher.registerHandler(MsgUserListEntry, bind(&ChannelMessages::userListEntry));
-    dispatcher.registerHandler(MsgTopic, bind(&ChannelMessages::topicChanged));
-    dispatcher.registerHandler(MsgEmote, bind(&ChannelMessages::emote));
+    using namespace MessageType;
+    dispatcher.registerHandler(Part, MessageShape::whole(), bind(&ChannelMessages::channelLeft));
+    dispatcher.registerHandler(PublicMessageEcho, MessageShape::keepQuotes(3),
+                               bind(&ChannelMessages::publicMessage));
+    dispatcher.registerHandler(JoinAck, MessageShape::whole(),
+                               bind(&ChannelMessages::channelJoined));
+    dispatcher.registerHandler(UserJoined, MessageShape::fields(4),
+                               bind(&ChannelMessages::userJoined));
+    dispatcher.registerHandler(UserLeft, MessageShape::fields(4), bind(&ChannelMessages::userLeft));
+    dispatcher.registerHandler(ChannelUser, MessageShape::fields(4),
+                               bind(&ChannelMessages::userListEntry));
+    dispatcher.registerHandler(Topic, MessageShape::fields(2),
+                               bind(&ChannelMessages::topicChanged));
+    dispatcher.registerHandler(Emote, MessageShape::fields(3), bind(&ChannelMessages::emote));
 }
 
 ChannelUsers* ChannelMessages::usersOf(const ChatPage* page)
@@ -86,7 +78,7 @@ void ChannelMessages::channelJoined(int serverIndex, const MessageInput& input)
     });
     // The Chat tab comes to the front with the new page, but the server page shown there
     // stays whichever it was.
-    m_viewState.selectMainPage(MainViewState::ChatPage);
+    m_chatPages.BringChatTabForward();
     m_chatPages.ShowPage(page);
 }
 

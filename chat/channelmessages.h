@@ -16,7 +16,6 @@ class ChannelUsers;
 class ChatPage;
 class ChatPages;
 class IgnoreList;
-class MainViewState;
 class MessageDispatcher;
 class TServers;
 struct MessageInput;
@@ -28,8 +27,8 @@ class ChannelMessages final : public QObject {
 public:
     // Public messages from users on `ignoreList` are dropped.
     ChannelMessages(TServers& servers, MessageDispatcher& dispatcher, ChatPages& chatPages,
-                    MainViewState& viewState, const IgnoreList& ignoreList,
-                    ChatClock clock = &QTime::currentTime, QObject* parent = nullptr);
+                    const IgnoreList& ignoreList, ChatClock clock = &QTime::currentTime,
+                    QObject* parent = nullptr);
 
     // The user list of a channel page; null for any other page.
     static ChannelUsers* usersOf(const ChatPage* page);
@@ -51,7 +50,6 @@ private:
 
     TServers& m_servers;
     ChatPages& m_chatPages;
-    MainViewState& m_viewState;
     const IgnoreList& m_ignoreList;
     ChatClock m_clock;
 };

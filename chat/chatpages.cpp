@@ -1,7 +1,8 @@
 #include "chat/chatpages.h"
 
 #include "chat/chatlinemodel.h"
-#include "protocol/server.h"
+#include "protocol/loginhandler.h"
+#include "protocol/messagetypes.h"
 #include "protocol/serverlistmodel.h"
 #include "protocol/servers.h"
 #include "protocol/wiretext.h"
@@ -10,27 +11,56 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int PrivateMessageType = 205;
-constexpr int HotlistAddType = 207;
-constexpr int IgnoreType = 322;
-constexpr int PartType = 401;
-constexpr int PublicMessageType = 402;
-constexpr int WhoisType = 603;
-
-// The unread set of a connection holds page numbers 0 to 255; higher pages are never marked.
-constexpr int MarkablePages = 256;
+constexpr int MarkablePages = ChatSession::MarkablePages;
 
 } // namespace
 
-ChatPages::ChatPages(TServers& servers, QObject* parent)
+ChatPages::ChatPages(TServers& servers, LoginHandler& login, QObject* parent)
     : QObject(parent)
     , m_servers(servers)
+    , m_sender(servers)
 {
-    connect(&m_servers, &TServers::loginAcknowledged, this, &ChatPages::openServerPage);
+    connect(&login, &LoginHandler::loginAcknowledged, this, &ChatPages::startSession);
     connect(&m_servers, &TServers::recordReleased, this, &ChatPages::closeServerPage);
 }
 
 ChatPages::~ChatPages() = default;
+
+void ChatPages::startSession(int serverIndex)
+{
+    // A reconnect finds the session of the record it kept; only the input history starts
+    // afresh with each login.
+    m_sessions[serverIndex].inputHistory.clear();
+    openServerPage(serverIndex);
+    Q_EMIT sessionStarted(serverIndex);
+}
+
+ChatSession* ChatPages::session(int serverIndex)
+{
+    const auto it = m_sessions.find(serverIndex);
+    return it == m_sessions.end() ? nullptr : &it->second;
+}
+
+const ChatSession* ChatPages::session(int serverIndex) const
+{
+    const auto it = m_sessions.find(serverIndex);
+    return it == m_sessions.end() ? nullptr : &it->second;
+}
+
+void ChatPages::BringChatTabForward()
+{
+    Q_EMIT chatTabWanted();
+}
+
+void ChatPages::BringServerPageForward(int serverIndex)
+{
+    Q_EMIT serverPageWanted(serverIndex);
+}
+
+void ChatPages::RequestBrowse(int serverIndex, const QString& nickname)
+{
+    Q_EMIT browseRequested(serverIndex, nickname);
+}
 
 ServerPage* ChatPages::page(int serverIndex) const
 {
@@ -56,10 +86,10 @@ ServerPage* ChatPages::openServerPage(int serverIndex)
     connect(created, &ServerPage::pageRemoved, this, [this, created](int index, ChatPage*) {
         // Marks follow their pages: the removed page's mark goes, the marks of the pages
         // after it move down with them.
-        TServer* record = m_servers.FindServer(created->serverIndex());
-        if (!record || index >= MarkablePages)
+        ChatSession* session = this->session(created->serverIndex());
+        if (!session || index >= MarkablePages)
             return;
-        std::bitset<MarkablePages>& unread = record->unreadPages();
+        std::bitset<MarkablePages>& unread = session->unreadPages;
         const std::bitset<MarkablePages> below =
             index == 0 ? std::bitset<MarkablePages>()
                        : (unread << (MarkablePages - index)) >> (MarkablePages - index);
@@ -75,6 +105,7 @@ ServerPage* ChatPages::openServerPage(int serverIndex)
 
 void ChatPages::closeServerPage(int serverIndex)
 {
+    m_sessions.erase(serverIndex);
     ServerPage* gone = page(serverIndex);
     if (!gone)
         return;
@@ -195,23 +226,23 @@ void ChatPages::AddOutputLine(ChatPage* page, QByteArrayView taggedLine)
 void ChatPages::onLinesAdded(ChatPage* page)
 {
     const ServerPage* serverPage = this->page(page->serverIndex());
-    TServer* record = m_servers.FindServer(page->serverIndex());
-    if (!serverPage || !record)
+    ChatSession* session = this->session(page->serverIndex());
+    if (!serverPage || !session)
         return;
     const int number = serverPage->indexOf(page);
     if (number < 0 || number >= MarkablePages)
         return;
-    if (record->unreadPages().test(size_t(number)) || number == serverPage->currentIndex())
+    if (session->unreadPages.test(size_t(number)) || number == serverPage->currentIndex())
         return;
-    record->unreadPages().set(size_t(number));
+    session->unreadPages.set(size_t(number));
     RefreshActivity(page->serverIndex());
 }
 
 void ChatPages::onCurrentIndexChanged(ServerPage* serverPage, int index)
 {
-    if (TServer* record = m_servers.FindServer(serverPage->serverIndex())) {
+    if (ChatSession* session = this->session(serverPage->serverIndex())) {
         if (index >= 0 && index < MarkablePages)
-            record->unreadPages().reset(size_t(index));
+            session->unreadPages.reset(size_t(index));
     }
     RefreshActivity(serverPage->serverIndex());
 }
@@ -219,10 +250,10 @@ void ChatPages::onCurrentIndexChanged(ServerPage* serverPage, int index)
 void ChatPages::RefreshActivity(int serverIndex)
 {
     const ServerPage* serverPage = page(serverIndex);
-    TServer* record = m_servers.FindServer(serverIndex);
-    if (!serverPage || !record)
+    const ChatSession* session = this->session(serverIndex);
+    if (!serverPage || !session)
         return;
-    const std::bitset<MarkablePages>& unread = record->unreadPages();
+    const std::bitset<MarkablePages>& unread = session->unreadPages;
     QList<int> marked;
     for (int number = 0; number < serverPage->count(); ++number) {
         const bool isMarked = number < MarkablePages && unread.test(size_t(number));
@@ -250,8 +281,8 @@ void ChatPages::SubmitInput(ChatPage* page, const QString& text)
     if (!page)
         return;
     const int serverIndex = page->serverIndex();
-    if (TServer* record = m_servers.FindServer(serverIndex))
-        record->inputHistory().append(text);
+    if (ChatSession* session = this->session(serverIndex))
+        session->inputHistory.append(text);
     if (text.startsWith(u'/')) {
         const QString line = text.contains(u' ') ? text : text + u' ';
         const qsizetype space = line.indexOf(u' ');
@@ -260,13 +291,13 @@ void ChatPages::SubmitInput(ChatPage* page, const QString& text)
     }
     switch (page->kind()) {
     case ChatPage::Kind::Private:
-        m_servers.SendToServer(serverIndex, PrivateMessageType,
-                               {page->wireName(), DisplayToWire(text)});
+        m_sender.send(serverIndex, MessageType::PrivateMessage,
+                      {page->wireName(), DisplayToWire(text)});
         break;
     case ChatPage::Kind::Channel:
         // An empty line goes out too: the server decides what to make of it.
-        m_servers.SendToServer(serverIndex, PublicMessageType,
-                               {page->wireName(), DisplayToWire(text)});
+        m_sender.send(serverIndex, MessageType::PublicMessage,
+                      {page->wireName(), DisplayToWire(text)});
         break;
     case ChatPage::Kind::ServerMessages:
     case ChatPage::Kind::Hotlist:
@@ -282,21 +313,21 @@ void ChatPages::SubmitServerInput(int serverIndex, const QString& text)
 
 void ChatPages::SendWhois(int serverIndex, const QString& nickname)
 {
-    m_servers.SendToServer(serverIndex, WhoisType, {DisplayToWire(nickname)});
+    m_sender.send(serverIndex, MessageType::WhoisRequest, {DisplayToWire(nickname)});
 }
 
 void ChatPages::SendHotlistAdd(int serverIndex, const QString& nickname)
 {
-    m_servers.SendToServer(serverIndex, HotlistAddType, {DisplayToWire(nickname)});
+    m_sender.send(serverIndex, MessageType::HotlistAdd, {DisplayToWire(nickname)});
 }
 
 void ChatPages::SendIgnore(int serverIndex, const QString& nickname)
 {
-    m_servers.SendToServer(serverIndex, IgnoreType, {DisplayToWire(nickname)});
+    m_sender.send(serverIndex, MessageType::Ignore, {DisplayToWire(nickname)});
 }
 
 void ChatPages::LeaveChannel(ChatPage* page)
 {
     if (page && page->isChannel())
-        m_servers.SendToServer(page->serverIndex(), PartType, {page->wireName()});
+        m_sender.send(page->serverIndex(), MessageType::Part, {page->wireName()});
 }

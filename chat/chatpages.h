@@ -29,20 +29,25 @@
 // The lines are tagged bytes (chat/irctags.h); a ChatPage's name() is its caption after the
 // first space. Every add/remove/current change is signalled on ServerPage, so widgets follow
 // whatever order the handlers call these in. To bring a new conversation to the front, call
-// MainViewState::showServerPage first (it shows "Server Messages"), then ShowPage.
+// BringServerPageForward first (the main window shows the Chat tab with the server's
+// "Server Messages"), then ShowPage.
 //
-// Menu items whose work belongs to other parts of the chat (browse, hotlist and ignore
-// input boxes, the channel list window) are requests: the signals below, which those parts
-// connect to.
+// ChatPages also holds each connection's chat session (chatsession.h), made at the login
+// acknowledgement and dropped with the record, and the chat's one way of sending
+// (chatsender.h).
 
 #include "chat/chatpage.h"
+#include "chat/chatsender.h"
+#include "chat/chatsession.h"
 #include "chat/serverpage.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <map>
 
+class LoginHandler;
 class TServers;
 
 class ChatPages final : public QObject {
@@ -50,10 +55,15 @@ class ChatPages final : public QObject {
     Q_DISABLE_COPY_MOVE(ChatPages)
 
 public:
-    explicit ChatPages(TServers& servers, QObject* parent = nullptr);
+    ChatPages(TServers& servers, LoginHandler& login, QObject* parent = nullptr);
     ~ChatPages() override;
 
     TServers& servers() const { return m_servers; }
+    ChatSender& sender() { return m_sender; }
+    // The chat session of a connection; null before its first login acknowledgement and
+    // after its record went.
+    ChatSession* session(int serverIndex);
+    const ChatSession* session(int serverIndex) const;
 
     ServerPage* page(int serverIndex) const;
     // In creation order.
@@ -118,8 +128,16 @@ public:
     void SendIgnore(int serverIndex, const QString& nickname);     // 322
     // "Close" of a channel page: 401 with its name; the page goes when the server confirms.
     void LeaveChannel(ChatPage* page);
+    // Asks the main window for the Chat tab, or for the Chat tab with the server's page; the
+    // window's page rule (above the chat) answers chatTabWanted and serverPageWanted.
+    void BringChatTabForward();
+    void BringServerPageForward(int serverIndex);
+    // "Browse" of a user list or conversation: the browse work takes it from browseRequested.
+    void RequestBrowse(int serverIndex, const QString& nickname);
 
 Q_SIGNALS:
+    // The server acknowledged a login: its session and page are ready.
+    void sessionStarted(int serverIndex);
     void pageAdded(ServerPage* page);
     // The page is no longer in pages(); the object itself is deleted later.
     void pageRemoved(int serverIndex);
@@ -128,21 +146,19 @@ Q_SIGNALS:
     void inputFocusRequested(ChatPage* page);
     void activityChanged(const QString& text);
 
-    // Requests from the pages' menus, for the parts that own those actions.
     void browseRequested(int serverIndex, const QString& nickname);
-    // "List Channels" of a channel page: request the list and show its window.
-    void channelListRequested(int serverIndex);
-    void hotlistAddRequested(int serverIndex);
-    void hotlistRemoveRequested(int serverIndex, const QString& nickname);
-    void ignoreAddRequested(int serverIndex);
-    void ignoreRemoveRequested(int serverIndex, const QString& nickname);
+    void chatTabWanted();
+    void serverPageWanted(int serverIndex);
 
 private:
+    void startSession(int serverIndex);
     void watchPage(ChatPage* page);
     void onLinesAdded(ChatPage* page);
     void onCurrentIndexChanged(ServerPage* serverPage, int index);
 
     TServers& m_servers;
+    ChatSender m_sender;
+    std::map<int, ChatSession> m_sessions;
     QList<ServerPage*> m_pages;
     QString m_activityText;
 };

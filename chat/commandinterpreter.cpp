@@ -9,6 +9,7 @@
 #include "config/fixedtables.h"
 #include "config/userprompts.h"
 #include "protocol/debuglog.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/servers.h"
 #include "protocol/uptimeclock.h"
@@ -23,32 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum : int {
-    JoinType = 400,
-    PartType = 401,
-    PublicMessageType = 402,
-    PrivateMessageType = 205,
-    HotlistAddType = 207,
-    TopicType = 410,
-    WhoisType = 603,
-    SetUserLevelType = 606,
-    KillType = 610,
-    NukeType = 611,
-    BanType = 612,
-    SetDataPortType = 613,
-    UnbanType = 614,
-    ChannelListType = 617,
-    MuzzleType = 622,
-    UnmuzzleType = 623,
-    SetLineSpeedType = 625,
-    WallopType = 627,
-    AnnounceType = 628,
-    ServerPingType = 750,
-    UserPingType = 751,
-    EmoteType = 824,
-    OpSayType = 10208,
-};
-
 constexpr quint32 MaxMessageType = 0xFFFF;
 
 // The commands that send the argument text as typed, as their one field.
@@ -57,12 +32,12 @@ struct PassThrough {
     int type;
 };
 constexpr PassThrough PassThroughCommands[] = {
-    {u"KILL", KillType},         {u"NUKE", NukeType},
-    {u"BAN", BanType},           {u"SETDATAPORT", SetDataPortType},
-    {u"UNBAN", UnbanType},       {u"MUZZLE", MuzzleType},
-    {u"UNMUZZLE", UnmuzzleType}, {u"SETLINESPEED", SetLineSpeedType},
-    {u"WALLOP", WallopType},     {u"ANNOUNCE", AnnounceType},
-    {u"OPSAY", OpSayType},       {u"TOPIC", TopicType},
+    {u"KILL", MessageType::Kill},         {u"NUKE", MessageType::Nuke},
+    {u"BAN", MessageType::Ban},           {u"SETDATAPORT", MessageType::SetDataPortOfUser},
+    {u"UNBAN", MessageType::Unban},       {u"MUZZLE", MessageType::Muzzle},
+    {u"UNMUZZLE", MessageType::Unmuzzle}, {u"SETLINESPEED", MessageType::SetLineSpeedOfUser},
+    {u"WALLOP", MessageType::Wallop},     {u"ANNOUNCE", MessageType::Announce},
+    {u"OPSAY", MessageType::OperatorSay}, {u"TOPIC", MessageType::Topic},
 };
 
 QString resolveAlias(const QString& name)
@@ -117,7 +92,7 @@ CommandInterpreter::CommandInterpreter(TServers& servers, ChatPages& chatPages,
 
 void CommandInterpreter::send(int serverIndex, int type, const QByteArrayList& fields)
 {
-    m_servers.SendToServer(serverIndex, type, fields);
+    m_chatPages.sender().send(serverIndex, type, fields);
 }
 
 ChatPage* CommandInterpreter::currentPage(int serverIndex) const
@@ -141,38 +116,39 @@ void CommandInterpreter::RunCommand(int serverIndex, const QString& command,
     const QByteArray trimmed = DisplayToWire(TrimSpaces(argument));
 
     if (name == u"JOIN") {
-        send(serverIndex, JoinType, {trimmed});
+        send(serverIndex, MessageType::Join, {trimmed});
     } else if (name == u"LEAVE") {
         leave(serverIndex, argument);
     } else if (name == u"HOTLIST") {
         if (!trimmed.isEmpty())
-            send(serverIndex, HotlistAddType, {trimmed});
+            send(serverIndex, MessageType::HotlistAdd, {trimmed});
     } else if (name == u"RAW") {
         raw(serverIndex, argument);
     } else if (name == u"WHOIS") {
         if (!argument.isEmpty()) {
-            send(serverIndex, WhoisType, {wireArgument});
+            send(serverIndex, MessageType::WhoisRequest, {wireArgument});
         } else if (const TServer* record = m_servers.FindServer(serverIndex)) {
-            send(serverIndex, WhoisType, {DisplayToWire(record->nickname())});
+            send(serverIndex, MessageType::WhoisRequest, {DisplayToWire(record->nickname())});
         }
     } else if (name == u"LIST") {
-        send(serverIndex, ChannelListType, {});
+        send(serverIndex, MessageType::ListChannels, {});
         Q_EMIT channelListWindowRequested(serverIndex);
     } else if (name == u"MSG") {
         msg(serverIndex, argument);
     } else if (name == u"ME") {
-        send(serverIndex, EmoteType, {currentPageName(serverIndex), '"' + wireArgument + '"'});
+        send(serverIndex, MessageType::Emote,
+             {currentPageName(serverIndex), '"' + wireArgument + '"'});
     } else if (name == u"VERSION") {
-        send(serverIndex, PublicMessageType,
+        send(serverIndex, MessageType::PublicMessage,
              {currentPageName(serverIndex), DisplayToWire(VersionText())});
     } else if (name == u"PASTE") {
         paste(serverIndex, argument);
     } else if (name == u"SPING") {
-        ping(serverIndex, ServerPingType, argument);
+        ping(serverIndex, MessageType::ServerPing, argument);
     } else if (name == u"PING") {
-        ping(serverIndex, UserPingType, argument);
+        ping(serverIndex, MessageType::Ping, argument);
     } else if (name == u"SETUSERLEVEL") {
-        send(serverIndex, SetUserLevelType, SplitFields(wireArgument, 3));
+        send(serverIndex, MessageType::SetUserLevel, SplitFields(wireArgument, 3));
     } else if (name == u"KILLDEBUG") {
         m_debugLog.setEnabled(false);
         Q_EMIT debugKilled();
@@ -193,13 +169,13 @@ void CommandInterpreter::leave(int serverIndex, const QString& argument)
 {
     const QString trimmed = TrimSpaces(argument);
     if (!trimmed.isEmpty()) {
-        send(serverIndex, PartType, {DisplayToWire(trimmed)});
+        send(serverIndex, MessageType::Part, {DisplayToWire(trimmed)});
         return;
     }
     // Without a name, the channel on screen is the one to leave.
     const ChatPage* page = currentPage(serverIndex);
     if (page && page->isChannel())
-        send(serverIndex, PartType, {page->wireName()});
+        send(serverIndex, MessageType::Part, {page->wireName()});
 }
 
 void CommandInterpreter::raw(int serverIndex, const QString& argument)
@@ -233,7 +209,7 @@ void CommandInterpreter::msg(int serverIndex, const QString& argument)
     // The nickname is the first thing after any leading spaces; the text starts one
     // character after it, and any further spaces belong to the text.
     const QString text = argument.mid(argument.indexOf(nickname) + nickname.size() + 1);
-    send(serverIndex, PrivateMessageType, {DisplayToWire(nickname), DisplayToWire(text)});
+    send(serverIndex, MessageType::PrivateMessage, {DisplayToWire(nickname), DisplayToWire(text)});
 }
 
 void CommandInterpreter::ping(int serverIndex, int type, const QString& argument)
@@ -241,9 +217,9 @@ void CommandInterpreter::ping(int serverIndex, int type, const QString& argument
     const QString withSpace = argument + u' ';
     const QString target = withSpace.left(withSpace.indexOf(u' '));
     send(serverIndex, type, {DisplayToWire(target)});
-    if (TServer* record = m_servers.FindServer(serverIndex)) {
-        record->pingTimes().append(PingTimeText(m_timeOfDay()));
-        record->pingedNicknames().append(target);
+    if (ChatSession* session = m_chatPages.session(serverIndex)) {
+        session->pingTimes.append(PingTimeText(m_timeOfDay()));
+        session->pingedNicknames.append(target);
     }
 }
 
@@ -278,15 +254,15 @@ void CommandInterpreter::paste(int serverIndex, const QString& argument)
         return;
 
     const QByteArray option = options.at(0).left(2).toLower();
-    int type = PublicMessageType;
+    int type = MessageType::PublicMessage;
     QByteArray target;
     const bool hasOption = option == "-m" || option == "-c" || option == "-t";
     if (hasOption) {
         target = options.at(1);
         if (option == "-m") {
-            type = PrivateMessageType;
+            type = MessageType::PrivateMessage;
         } else if (option == "-t") {
-            type = TopicType;
+            type = MessageType::Topic;
             high = low;
         }
         // An option without its target would send to nobody (and open a page for nobody).
@@ -322,7 +298,7 @@ void CommandInterpreter::paste(int serverIndex, const QString& argument)
     qint64 k = 0;
     for (const QByteArray& text : std::as_const(texts)) {
         ++k;
-        const QByteArray prefix = type == TopicType ? QByteArray() : pasteNumber(k);
+        const QByteArray prefix = type == MessageType::Topic ? QByteArray() : pasteNumber(k);
         send(serverIndex, type, {target, prefix + text});
     }
 }

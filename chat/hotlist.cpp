@@ -5,22 +5,13 @@
 #include "config/fixedtables.h"
 #include "config/userprompts.h"
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/servers.h"
 #include "protocol/wiretext.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr quint16 MsgHotlistAdd = 207;
-constexpr quint16 MsgSignedOn = 209;
-constexpr quint16 MsgSignedOff = 210;
-constexpr quint16 MsgHotlistAccepted = 301;
-constexpr quint16 MsgHotlistRemove = 303;
-
-} // namespace
 
 // --- NicknameList ---
 
@@ -184,30 +175,28 @@ void NicknameList::sort(int column, Qt::SortOrder order)
 
 // --- Hotlist ---
 
-Hotlist::Hotlist(TServers& servers, MessageDispatcher& dispatcher, ChatPages& chatPages,
-                 UserPrompts& prompts, QObject* parent)
+Hotlist::Hotlist(MessageDispatcher& dispatcher, ChatPages& chatPages, UserPrompts& prompts,
+                 QObject* parent)
     : QObject(parent)
-    , m_servers(servers)
     , m_chatPages(chatPages)
     , m_prompts(prompts)
 {
-    dispatcher.registerHandler(MsgSignedOn, [this](int serverIndex, const MessageInput& input) {
-        signedOn(serverIndex, input);
-    });
-    dispatcher.registerHandler(MsgSignedOff, [this](int serverIndex, const MessageInput& input) {
-        signedOff(serverIndex, input);
-    });
+    using namespace MessageType;
     dispatcher.registerHandler(
-        MsgHotlistAccepted,
+        HotlistSignedOn, MessageShape::fields(2),
+        [this](int serverIndex, const MessageInput& input) { signedOn(serverIndex, input); });
+    dispatcher.registerHandler(
+        HotlistSignedOff, MessageShape::whole(),
+        [this](int serverIndex, const MessageInput& input) { signedOff(serverIndex, input); });
+    dispatcher.registerHandler(
+        HotlistAccepted, MessageShape::whole(),
         [this](int serverIndex, const MessageInput& input) { accepted(serverIndex, input); });
 
     for (ServerPage* page : m_chatPages.pages())
         installLists(page);
     connect(&m_chatPages, &ChatPages::pageAdded, this, &Hotlist::installLists);
     // A page outlives a reconnect; the server's hotlist does not.
-    connect(&m_servers, &TServers::loginAcknowledged, this, &Hotlist::clearLists);
-    connect(&m_chatPages, &ChatPages::hotlistAddRequested, this, &Hotlist::AddUser);
-    connect(&m_chatPages, &ChatPages::hotlistRemoveRequested, this, &Hotlist::RemoveUser);
+    connect(&m_chatPages, &ChatPages::sessionStarted, this, &Hotlist::clearLists);
 }
 
 void Hotlist::installLists(ServerPage* page)
@@ -244,12 +233,12 @@ void Hotlist::AddUser(int serverIndex)
     const std::optional<QString> answer = m_prompts.inputText(u"Add user to hotlist"_s, {}, {});
     // An answer of spaces only is not empty: it goes out as typed.
     if (answer && !answer->isEmpty())
-        m_servers.SendToServer(serverIndex, MsgHotlistAdd, {DisplayToWire(*answer)});
+        m_chatPages.sender().send(serverIndex, MessageType::HotlistAdd, {DisplayToWire(*answer)});
 }
 
 void Hotlist::RemoveUser(int serverIndex, const QString& nickname)
 {
-    m_servers.SendToServer(serverIndex, MsgHotlistRemove, {DisplayToWire(nickname)});
+    m_chatPages.sender().send(serverIndex, MessageType::HotlistRemove, {DisplayToWire(nickname)});
     if (m_browseReset)
         m_browseReset(serverIndex, nickname);
     if (NicknameList* online = onlineUsers(serverIndex))

@@ -85,8 +85,8 @@ public:
 
     // Registers 209, 210 and 301; gives every server page its two lists and answers the
     // hotlist menu's requests.
-    Hotlist(TServers& servers, MessageDispatcher& dispatcher, ChatPages& chatPages,
-            UserPrompts& prompts, QObject* parent = nullptr);
+    Hotlist(MessageDispatcher& dispatcher, ChatPages& chatPages, UserPrompts& prompts,
+            QObject* parent = nullptr);
 
     void setBrowseReset(BrowseReset reset) { m_browseReset = std::move(reset); }
 
@@ -108,7 +108,6 @@ private:
     void signedOff(int serverIndex, const MessageInput& input); // 210
     void accepted(int serverIndex, const MessageInput& input);  // 301
 
-    TServers& m_servers;
     ChatPages& m_chatPages;
     UserPrompts& m_prompts;
     BrowseReset m_browseReset;

@@ -10,11 +10,9 @@
 #include <QString>
 
 class ChatPages;
-class InlineHandlers;
 class MessageDispatcher;
 class NicknameList;
 class ServerPage;
-class TServers;
 class UserPrompts;
 struct MessageInput;
 
@@ -23,10 +21,9 @@ class IgnoreList final : public QObject {
     Q_DISABLE_COPY_MOVE(IgnoreList)
 
 public:
-    // Registers 322 and 323, takes over the clearing that 326 asks for, gives every server
-    // page its ignore list and answers the ignore menu's requests.
-    IgnoreList(TServers& servers, MessageDispatcher& dispatcher, InlineHandlers& inlineHandlers,
-               ChatPages& chatPages, UserPrompts& prompts, QObject* parent = nullptr);
+    // Registers 322 and 323 and gives every server page its ignore list.
+    IgnoreList(MessageDispatcher& dispatcher, ChatPages& chatPages, UserPrompts& prompts,
+               QObject* parent = nullptr);
 
     // The list of a connection; null while it has no chat page.
     NicknameList* ignoredUsers(int serverIndex) const;
@@ -37,7 +34,7 @@ public:
     void AddUser(int serverIndex);
     // "Remove": sends 323; the row goes when the server confirms.
     void RemoveUser(int serverIndex, const QString& nickname);
-    // Empties the list and the record's ignore set.
+    // Empties the list and the session's ignore set.
     void ClearIgnoreList(int serverIndex);
 
 private:
@@ -45,7 +42,6 @@ private:
     void ignored(int serverIndex, const MessageInput& input);   // 322
     void unignored(int serverIndex, const MessageInput& input); // 323
 
-    TServers& m_servers;
     ChatPages& m_chatPages;
     UserPrompts& m_prompts;
 };

@@ -1,14 +1,13 @@
 #include "chat/linkstree.h"
 
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/servers.h"
 #include "protocol/wiretext.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr quint16 MsgLinks = 10112;
 
 QStandardItem* MakeNode(const QString& name)
 {
@@ -25,12 +24,13 @@ LinksTree::LinksTree(TServers& servers, MessageDispatcher& dispatcher, QObject* 
 {
     m_tree.setColumnCount(1);
     dispatcher.registerHandler(
-        MsgLinks, [this](int, const MessageInput& input) { handleLink(input.fields); });
+        MessageType::Links, MessageShape::fields(5),
+        [this](int, const MessageInput& input) { handleLink(input.fields); });
 }
 
 void LinksTree::RequestLinks(int serverIndex)
 {
-    m_servers.SendToServer(serverIndex, MsgLinks, {});
+    m_servers.SendToServer(serverIndex, MessageType::Links, {});
 }
 
 void LinksTree::handleLink(const QByteArrayList& fields)

@@ -1,31 +1,26 @@
 #include "chat/privatemessages.h"
 
 #include "chat/chatpages.h"
-#include "chat/mainviewstate.h"
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/servers.h"
 #include "protocol/wiretext.h"
 
-namespace {
-
-constexpr quint16 MsgPrivate = 205;
-
-} // namespace
-
 PrivateMessages::PrivateMessages(TServers& servers, MessageDispatcher& dispatcher,
-                                 ChatPages& chatPages, MainViewState& viewState, ChatClock clock,
-                                 QObject* parent)
+                                 ChatPages& chatPages, ChatClock clock, QObject* parent)
     : QObject(parent)
     , m_servers(servers)
     , m_chatPages(chatPages)
-    , m_viewState(viewState)
     , m_clock(std::move(clock))
 {
-    dispatcher.registerHandler(MsgPrivate, [this](int serverIndex, const MessageInput& input) {
-        ShowPrivateMessage(serverIndex, Direction::Received, input.fields[0], input.fields[1]);
-    });
-    m_servers.setPrivateMessageEcho([this](int serverIndex, const QByteArrayList& fields) {
+    dispatcher.registerHandler(MessageType::PrivateMessage, MessageShape::keepQuotes(2),
+                               [this](int serverIndex, const MessageInput& input) {
+                                   ShowPrivateMessage(serverIndex, Direction::Received,
+                                                      input.fields[0], input.fields[1]);
+                               });
+    m_chatPages.sender().setPrivateMessageEcho([this](int serverIndex,
+                                                      const QByteArrayList& fields) {
         // nickname, text; a text that came in more than one field is shown as it goes out,
         // joined by single spaces.
         ShowPrivateMessage(serverIndex, Direction::Sent, fields.value(0), fields.mid(1).join(' '));
@@ -34,7 +29,7 @@ PrivateMessages::PrivateMessages(TServers& servers, MessageDispatcher& dispatche
 
 PrivateMessages::~PrivateMessages()
 {
-    m_servers.setPrivateMessageEcho({});
+    m_chatPages.sender().setPrivateMessageEcho({});
 }
 
 QByteArray PrivateMessages::PrivateMessageLine(QTime time, Direction direction, QByteArrayView who,
@@ -75,7 +70,7 @@ void PrivateMessages::ShowPrivateMessage(int serverIndex, Direction direction,
     if (!page)
         return;
     // A new conversation brings the Chat tab and its connection's page to the front.
-    m_viewState.showServerPage(serverIndex);
+    m_chatPages.BringServerPageForward(serverIndex);
     m_chatPages.ShowPage(page);
     m_chatPages.AddOutputLine(page, line);
 }

@@ -13,7 +13,6 @@
 #include <QObject>
 
 class ChatPages;
-class MainViewState;
 class MessageDispatcher;
 class TServers;
 
@@ -24,10 +23,9 @@ class PrivateMessages final : public QObject {
 public:
     enum class Direction { Received, Sent };
 
-    // Registers 205 and installs itself as the registry's private message echo.
+    // Registers 205 and installs itself as the chat sender's private message echo.
     PrivateMessages(TServers& servers, MessageDispatcher& dispatcher, ChatPages& chatPages,
-                    MainViewState& viewState, ChatClock clock = &QTime::currentTime,
-                    QObject* parent = nullptr);
+                    ChatClock clock = &QTime::currentTime, QObject* parent = nullptr);
     ~PrivateMessages() override;
 
     // Writes one message line into the conversation with `nickname` (for a sent message, the
@@ -43,6 +41,5 @@ public:
 private:
     TServers& m_servers;
     ChatPages& m_chatPages;
-    MainViewState& m_viewState;
     ChatClock m_clock;
 };

@@ -2,63 +2,56 @@
 
 #include "chat/chatpages.h"
 #include "chat/commandinterpreter.h"
-#include "chat/mainviewstate.h"
 #include "chat/serverpage.h"
 #include "config/userprompts.h"
+#include "protocol/loginhandler.h"
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/serverlistmodel.h"
 #include "protocol/servers.h"
-#include "protocol/statuspanels.h"
 #include "protocol/wiretext.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quint16 MsgNotice = 404;
-constexpr quint16 MsgMotdLine = 621;
-constexpr quint16 MsgOperators = 627;
-constexpr quint16 MsgAnnouncement = 628;
-constexpr quint16 MsgServerPong = 750;
-constexpr quint16 MsgPingRequest = 751;
-constexpr quint16 MsgPong = 752;
-
 constexpr int MsecsPerDay = 24 * 60 * 60 * 1000;
 
 } // namespace
 
-ServerNotices::ServerNotices(TServers& servers, MessageDispatcher& dispatcher, ChatPages& chatPages,
-                             MainViewState& viewState, StatusPanels& statusPanels,
-                             UserPrompts* prompts, ChatClock clock, QObject* parent)
+ServerNotices::ServerNotices(TServers& servers, LoginHandler& login, MessageDispatcher& dispatcher,
+                             ChatPages& chatPages, UserPrompts* prompts, ChatClock clock,
+                             QObject* parent)
     : QObject(parent)
     , m_servers(servers)
     , m_chatPages(chatPages)
-    , m_viewState(viewState)
-    , m_statusPanels(statusPanels)
     , m_prompts(prompts)
     , m_clock(std::move(clock))
 {
-    connect(&m_servers, &TServers::serverText, this, &ServerNotices::ShowServerText);
+    connect(&login, &LoginHandler::serverText, this, &ServerNotices::ShowServerText);
     const auto showPayload = [this](int serverIndex, const MessageInput& input) {
         ShowServerText(serverIndex, WireToDisplay(input.text));
     };
-    dispatcher.registerHandler(MsgNotice, showPayload);
-    dispatcher.registerHandler(MsgMotdLine, showPayload);
-    dispatcher.registerHandler(MsgOperators, [this](int serverIndex, const MessageInput& input) {
-        operatorMessage(serverIndex, input, false);
-    });
-    dispatcher.registerHandler(MsgAnnouncement, [this](int serverIndex, const MessageInput& input) {
-        operatorMessage(serverIndex, input, true);
-    });
-    dispatcher.registerHandler(MsgPingRequest, [this](int serverIndex, const MessageInput& input) {
-        pingRequested(serverIndex, input);
-    });
+    using namespace MessageType;
+    dispatcher.registerHandler(Notice, MessageShape::whole(), showPayload);
+    dispatcher.registerHandler(MotdLine, MessageShape::whole(), showPayload);
+    dispatcher.registerHandler(Wallop, MessageShape::fields(2),
+                               [this](int serverIndex, const MessageInput& input) {
+                                   operatorMessage(serverIndex, input, false);
+                               });
+    dispatcher.registerHandler(Announce, MessageShape::fields(2),
+                               [this](int serverIndex, const MessageInput& input) {
+                                   operatorMessage(serverIndex, input, true);
+                               });
+    dispatcher.registerHandler(
+        Ping, MessageShape::whole(),
+        [this](int serverIndex, const MessageInput& input) { pingRequested(serverIndex, input); });
     const auto pong = [this](int serverIndex, const MessageInput& input) {
         pongReceived(serverIndex, input);
     };
-    dispatcher.registerHandler(MsgServerPong, pong);
-    dispatcher.registerHandler(MsgPong, pong);
+    dispatcher.registerHandler(ServerPing, MessageShape::firstWord(), pong);
+    dispatcher.registerHandler(Pong, MessageShape::firstWord(), pong);
 }
 
 void ServerNotices::ShowServerText(int serverIndex, const QString& text)
@@ -92,11 +85,11 @@ void ServerNotices::ShowServerText(int serverIndex, const QString& text)
         }
     }
 
-    // The nickname panel shows the connection on screen; it is the same rule as in
-    // UpdateServerTotals, so the panel never names a server whose page is not in view.
-    if (record && m_viewState.isServerPageShown(serverIndex))
-        m_statusPanels.setText(StatusPanels::NicknamePanel,
-                               record->nickname() + u" ("_s + record->userLevel() + u")"_s);
+    // The nickname panel shows the connection on screen; whether this one is on screen is the
+    // main window's rule, which takes it from here.
+    if (record)
+        Q_EMIT nicknameTextChanged(serverIndex,
+                                   record->nickname() + u" ("_s + record->userLevel() + u")"_s);
 }
 
 std::optional<QString> ServerNotices::AnnouncedUserLevel(const QString& text)
@@ -156,17 +149,17 @@ void ServerNotices::operatorMessage(int serverIndex, const MessageInput& input, 
 void ServerNotices::pingRequested(int serverIndex, const MessageInput& input)
 {
     ShowServerText(serverIndex, WireToDisplay(input.text) + u" has requested a ping."_s);
-    m_servers.SendToServer(serverIndex, MsgPong, {input.text});
+    m_chatPages.sender().send(serverIndex, MessageType::Pong, {input.text});
 }
 
 void ServerNotices::pongReceived(int serverIndex, const MessageInput& input)
 {
-    TServer* record = m_servers.FindServer(serverIndex);
-    if (!record)
+    ChatSession* session = m_chatPages.session(serverIndex);
+    if (!session)
         return;
     const QString name = WireToDisplay(input.text);
-    QStringList& nicknames = record->pingedNicknames();
-    QStringList& times = record->pingTimes();
+    QStringList& nicknames = session->pingedNicknames;
+    QStringList& times = session->pingTimes;
     qsizetype at = -1;
     for (qsizetype i = 0; i < nicknames.size(); ++i) {
         if (nicknames.at(i).compare(name, Qt::CaseInsensitive) == 0) {

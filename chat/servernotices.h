@@ -27,9 +27,8 @@
 #include <optional>
 
 class ChatPages;
-class MainViewState;
+class LoginHandler;
 class MessageDispatcher;
-class StatusPanels;
 class TServers;
 class UserPrompts;
 struct MessageInput;
@@ -43,12 +42,11 @@ public:
     // keeps about as many entries as a chat page keeps lines.
     static constexpr qsizetype ServersTabMaxLines = 2 * ChatLines::DefaultMaxLines;
 
-    // Registers the handlers above and takes the login's lines from the registry. Without
+    // Registers the handlers above and takes the login's lines. Without
     // `prompts` an answer to a ping is shown as a notice only, without its box.
-    ServerNotices(TServers& servers, MessageDispatcher& dispatcher, ChatPages& chatPages,
-                  MainViewState& viewState, StatusPanels& statusPanels,
-                  UserPrompts* prompts = nullptr, ChatClock clock = &QTime::currentTime,
-                  QObject* parent = nullptr);
+    ServerNotices(TServers& servers, LoginHandler& login, MessageDispatcher& dispatcher,
+                  ChatPages& chatPages, UserPrompts* prompts = nullptr,
+                  ChatClock clock = &QTime::currentTime, QObject* parent = nullptr);
 
     void ShowServerText(int serverIndex, const QString& text);
 
@@ -70,6 +68,11 @@ public:
     // unreadable send time counts as no time at all).
     static QString PongText(const QString& name, QTime sent, QTime received);
 
+Q_SIGNALS:
+    // After each notice of a connection: its nickname and user level, "nick (User)", for the
+    // status bar's nickname panel while that connection is on screen.
+    void nicknameTextChanged(int serverIndex, const QString& text);
+
 private:
     void operatorMessage(int serverIndex, const MessageInput& input, bool announcement);
     void pingRequested(int serverIndex, const MessageInput& input); // 751
@@ -77,8 +80,6 @@ private:
 
     TServers& m_servers;
     ChatPages& m_chatPages;
-    MainViewState& m_viewState;
-    StatusPanels& m_statusPanels;
     UserPrompts* m_prompts;
     ChatClock m_clock;
     ChatLines m_serversTabLines{ServersTabMaxLines};

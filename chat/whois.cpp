@@ -4,6 +4,7 @@
 #include "chat/irctags.h"
 #include "config/fixedtables.h"
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/servers.h"
 #include "protocol/wireformat.h"
@@ -13,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr quint16 MsgWhoisRequest = 603;
-constexpr quint16 MsgWhoisAnswer = 604;
 constexpr int ExtraParts = 7;
 
 // Seconds online as the duration text; a field that is not a number is shown as it came.
@@ -64,14 +63,16 @@ Whois::Whois(TServers& servers, MessageDispatcher& dispatcher, QObject* parent)
     : QObject(parent)
     , m_servers(servers)
 {
-    dispatcher.registerHandler(MsgWhoisAnswer, [this](int serverIndex, const MessageInput& input) {
-        const TServer* record = m_servers.FindServer(serverIndex);
-        m_last = WhoisInfo::fromFields(input.fields, record ? record->ownAddress() : QString());
-        Q_EMIT whoisReceived(m_last);
-    });
+    dispatcher.registerHandler(MessageType::WhoisAnswer, MessageShape::fields(11),
+                               [this](int serverIndex, const MessageInput& input) {
+                                   const TServer* record = m_servers.FindServer(serverIndex);
+                                   m_last = WhoisInfo::fromFields(
+                                       input.fields, record ? record->ownAddress() : QString());
+                                   Q_EMIT whoisReceived(m_last);
+                               });
 }
 
 void Whois::RequestWhois(int serverIndex, const QString& nickname)
 {
-    m_servers.SendToServer(serverIndex, MsgWhoisRequest, {DisplayToWire(nickname)});
+    m_servers.SendToServer(serverIndex, MessageType::WhoisRequest, {DisplayToWire(nickname)});
 }

@@ -2,8 +2,10 @@
 
 #include "config/configkeys.h"
 #include "config/configstore.h"
+#include "config/userprompts.h"
 #include "protocol/dataport.h"
 #include "protocol/messagedispatcher.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/serverlistmodel.h"
 #include "protocol/servers.h"
@@ -13,42 +15,39 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int LoginType = 2;
-constexpr int NewUserLoginType = 6;
-constexpr int RegisterCheckType = 7;
-constexpr quint32 Login32Code = 1;
-
-} // namespace
-
 LoginHandler::LoginHandler(TServers& servers, MessageDispatcher& dispatcher,
-                           StatusPanels& statusPanels, DataPort& dataPort, QObject* parent)
+                           StatusPanels& statusPanels, UserPrompts& prompts, QObject* parent)
     : QObject(parent)
     , m_servers(servers)
     , m_statusPanels(statusPanels)
-    , m_dataPort(dataPort)
+    , m_prompts(prompts)
 {
     connect(&m_servers, &TServers::connectionOpened, this, &LoginHandler::StartLogin);
-    // Peers can no longer be told about the port once no server knows us.
-    connect(&m_servers, &TServers::lastRecordReleased, this,
-            [this] { m_dataPort.SetListening(false); });
 
+    using namespace MessageType;
     dispatcher.registerHandler(
-        0, [this](int index, const MessageInput& input) { HandleServerError(index, input.text); });
+        Error, MessageShape::whole(),
+        [this](int index, const MessageInput& in) { HandleServerError(index, in.text); });
     dispatcher.registerHandler(
-        3, [this](int index, const MessageInput& input) { HandleLoginAck(index, input.text); });
+        LoginAck, MessageShape::whole(),
+        [this](int index, const MessageInput& in) { HandleLoginAck(index, in.text); });
     dispatcher.registerHandler(
-        8, [this](int index, const MessageInput&) { HandleNicknameFree(index); });
-    dispatcher.registerHandler(9, [this](int index, const MessageInput&) {
-        disconnectWith(index, AlreadyRegisteredReason.toString());
-    });
-    dispatcher.registerHandler(10, [this](int index, const MessageInput&) {
-        disconnectWith(index, InvalidNicknameReason.toString());
-    });
-    dispatcher.registerHandler(214, [this](int index, const MessageInput& input) {
-        HandleServerStats(index, input.fields);
-    });
+        NicknameFree, MessageShape::none(),
+        [this](int index, const MessageInput&) { HandleNicknameFree(index); });
+    dispatcher.registerHandler(NicknameRegistered, MessageShape::none(),
+                               [this](int index, const MessageInput&) {
+                                   disconnectWith(index, AlreadyRegisteredReason.toString());
+                               });
+    dispatcher.registerHandler(NicknameInvalid, MessageShape::none(),
+                               [this](int index, const MessageInput&) {
+                                   disconnectWith(index, InvalidNicknameReason.toString());
+                               });
+    dispatcher.registerHandler(
+        ServerStats, MessageShape::fields(3),
+        [this](int index, const MessageInput& in) { HandleServerStats(index, in.fields); });
+    dispatcher.registerHandler(
+        ServerDisconnect, MessageShape::none(),
+        [this](int index, const MessageInput&) { HandleServerDisconnect(index); });
     dispatcher.setLogin32Handler(
         [this](int index, const QByteArray& payload) { HandleLoginAck(index, payload); });
 }
@@ -71,20 +70,20 @@ void LoginHandler::StartLogin(int serverIndex)
     record->setPassword(password);
 
     if (!list.isUnderFirstProtocolGroup(serverIndex)) {
-        m_servers.SendToServer32(serverIndex, Login32Code,
+        m_servers.SendToServer32(serverIndex, MessageType32::Login,
                                  {DisplayToWire(nickname), DisplayToWire(password)});
         return;
     }
     if (config.ReadBool(ConfigKey::RegisterUponLogin, ConfigDefault::RegisterUponLogin)) {
-        m_servers.SendToServer(serverIndex, RegisterCheckType, {DisplayToWire(nickname)});
+        m_servers.SendToServer(serverIndex, MessageType::RegisterCheck, {DisplayToWire(nickname)});
         return;
     }
-    sendLogin(serverIndex, LoginType);
+    sendLogin(serverIndex, MessageType::Login);
 }
 
 void LoginHandler::HandleNicknameFree(int serverIndex)
 {
-    sendLogin(serverIndex, NewUserLoginType);
+    sendLogin(serverIndex, MessageType::NewUserLogin);
 }
 
 void LoginHandler::sendLogin(int serverIndex, int messageType)
@@ -93,8 +92,8 @@ void LoginHandler::sendLogin(int serverIndex, int messageType)
     if (!record)
         return;
     ConfigStore& config = m_servers.config();
-    if (!m_dataPort.isActive())
-        m_dataPort.ChooseDataPort(
+    if (m_dataPort && !m_dataPort->isActive())
+        m_dataPort->ChooseDataPort(
             config.ReadInteger(ConfigKey::DefaultDataport, ConfigDefault::DefaultDataport));
     const int dataPort =
         config.ReadInteger(ConfigKey::DefaultDataport, ConfigDefault::DefaultDataport);
@@ -129,22 +128,22 @@ void LoginHandler::HandleLoginAck(int serverIndex, const QByteArray& payload)
     record->disarmTimer();
 
     ConfigStore& config = m_servers.config();
-    if (config.ReadInteger(ConfigKey::DefaultDataport, ConfigDefault::DefaultDataport) != 0) {
-        if (m_dataPort.isActive())
-            m_dataPort.SetListening(true);
+    if (m_dataPort &&
+        config.ReadInteger(ConfigKey::DefaultDataport, ConfigDefault::DefaultDataport) != 0) {
+        if (m_dataPort->isActive())
+            m_dataPort->SetListening(true);
         else
-            m_dataPort.setActive(true);
+            m_dataPort->setActive(true);
     }
 
-    record->inputHistory().clear();
-    Q_EMIT m_servers.loginAcknowledged(serverIndex);
+    Q_EMIT loginAcknowledged(serverIndex);
 
     ServerListModel& list = m_servers.serverList();
     list.setRowColour(serverIndex, ServerListModel::RowColour::Green);
     list.setCell(serverIndex, ServerListModel::StatusColumn, StatusConnected.toString());
 
     if (config.ReadBool(ConfigKey::ChatSwitchConnect, ConfigDefault::ChatSwitchConnect))
-        Q_EMIT m_servers.chatSwitchRequested(serverIndex);
+        Q_EMIT chatSwitchRequested(serverIndex);
 
     if (m_servers.ServerCount() == 1)
         m_statusPanels.setText(StatusPanels::SharingPanel, u"Sharing: 0 file(s), "_s +
@@ -152,15 +151,15 @@ void LoginHandler::HandleLoginAck(int serverIndex, const QByteArray& payload)
                                                                u" GB"_s);
 
     const QString host = list.cell(serverIndex, ServerListModel::ServerColumn);
-    Q_EMIT m_servers.serverText(serverIndex, u"You are connected to "_s + host);
+    Q_EMIT serverText(serverIndex, u"You are connected to "_s + host);
 
     const bool firstProtocol = list.isUnderFirstProtocolGroup(serverIndex);
     if (firstProtocol) {
         record->setOwnAddress(WireToDisplay(TextAfter(payload, QByteArrayLiteral("@"))));
-        Q_EMIT m_servers.serverText(serverIndex, u"Email set to -> "_s + WireToDisplay(payload));
+        Q_EMIT serverText(serverIndex, u"Email set to -> "_s + WireToDisplay(payload));
     } else {
         record->setOwnAddress(host);
-        Q_EMIT m_servers.serverText(serverIndex, WireToDisplay(payload));
+        Q_EMIT serverText(serverIndex, WireToDisplay(payload));
     }
 
     if (firstProtocol && m_shareUploadStarter)
@@ -176,4 +175,12 @@ void LoginHandler::HandleServerStats(int serverIndex, const QByteArrayList& fiel
         list.setCell(serverIndex, ServerListModel::GbytesColumn, WireToDisplay(fields.value(2)));
     }
     m_statusPanels.UpdateServerTotals();
+}
+
+void LoginHandler::HandleServerDisconnect(int serverIndex)
+{
+    const QString host = m_servers.serverList().cell(serverIndex, ServerListModel::ServerColumn);
+    m_prompts.information(u"Disconnected from server "_s + host + u" ("_s +
+                          QString::number(serverIndex) + u")"_s);
+    m_servers.DisconnectServer(m_servers.FindServer(serverIndex), StatusNotConnected.toString());
 }

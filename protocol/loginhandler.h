@@ -6,8 +6,13 @@
 // 0, 3, 8, 9, 10 and the server statistics 214.
 //
 // The login acknowledgement marks the row "Connected" and writes the greeting lines; what it
-// means to the chat (its pages) and to the share upload hangs on TServers::loginAcknowledged
-// and on the share upload starter that the sharing work sets.
+// means to the chat (its pages) and to the share upload hangs on loginAcknowledged and on the
+// share upload starter that the sharing module sets. The data port is the transfers
+// module's listener, set when that module is built; without one the login announces the
+// configured port and listens nowhere.
+//
+// It also answers 316, the server's own disconnect: an information box, then the user's
+// disconnect.
 
 #include <QByteArray>
 #include <QObject>
@@ -18,6 +23,7 @@ class DataPort;
 class MessageDispatcher;
 class StatusPanels;
 class TServers;
+class UserPrompts;
 
 class LoginHandler final : public QObject {
     Q_OBJECT
@@ -35,7 +41,9 @@ public:
 
     // Registers its handlers with the dispatcher and logs in every connection that opens.
     LoginHandler(TServers& servers, MessageDispatcher& dispatcher, StatusPanels& statusPanels,
-                 DataPort& dataPort, QObject* parent = nullptr);
+                 UserPrompts& prompts, QObject* parent = nullptr);
+
+    void setDataPort(DataPort* dataPort) { m_dataPort = dataPort; }
 
     void setShareUploadStarter(ShareUploadStarter starter)
     {
@@ -51,6 +59,16 @@ public:
     void HandleServerError(int serverIndex, const QByteArray& payload);
     // 214: users, files, gigabytes.
     void HandleServerStats(int serverIndex, const QByteArrayList& fields);
+    // 316: the server ends the connection itself.
+    void HandleServerDisconnect(int serverIndex);
+
+Q_SIGNALS:
+    // The server acknowledged the login; the chat pages of the server are made now.
+    void loginAcknowledged(int serverIndex);
+    // Make the Chat page and this server's page current (chat_switch_connect).
+    void chatSwitchRequested(int serverIndex);
+    // A line for the server's "Server Messages" page.
+    void serverText(int serverIndex, const QString& text);
 
 private:
     // Picks the data port when the listener is not running yet, then sends 2 or 6.
@@ -59,6 +77,7 @@ private:
 
     TServers& m_servers;
     StatusPanels& m_statusPanels;
-    DataPort& m_dataPort;
+    UserPrompts& m_prompts;
+    DataPort* m_dataPort = nullptr;
     ShareUploadStarter m_shareUploadStarter;
 };

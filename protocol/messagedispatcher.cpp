@@ -1,25 +1,12 @@
 #include "protocol/messagedispatcher.h"
 
 #include "protocol/debuglog.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/servers.h"
 #include "protocol/wireformat.h"
 
 #include <algorithm>
-
-namespace {
-
-constexpr bool isOrderedByType()
-{
-    for (std::size_t i = 1; i < MessageDispatcher::Table.size(); ++i) {
-        if (MessageDispatcher::Table[i - 1].type >= MessageDispatcher::Table[i].type)
-            return false;
-    }
-    return true;
-}
-static_assert(isOrderedByType(), "the lookup is a binary search over the type");
-
-} // namespace
 
 MessageDispatcher::MessageDispatcher(TServers& servers)
     : m_servers(servers)
@@ -33,49 +20,46 @@ MessageDispatcher::MessageDispatcher(TServers& servers)
         });
 }
 
-std::optional<qsizetype> MessageDispatcher::position(quint32 type)
+void MessageDispatcher::registerHandler(quint16 type, Shape shape, Handler handler)
 {
-    const auto it = std::lower_bound(Table.begin(), Table.end(), type,
-                                     [](const Entry& e, quint32 t) { return e.type < t; });
-    if (it == Table.end() || it->type != type)
-        return std::nullopt;
-    return qsizetype(it - Table.begin());
-}
-
-std::optional<MessageDispatcher::Entry> MessageDispatcher::entry(quint32 type)
-{
-    if (const auto at = position(type))
-        return Table[std::size_t(*at)];
-    return std::nullopt;
-}
-
-bool MessageDispatcher::registerHandler(quint16 type, Handler handler)
-{
-    const auto at = position(type);
-    if (!at)
-        return false;
-    m_handlers[std::size_t(*at)] = std::move(handler);
-    return true;
+    m_handlers.insert(type, Registration{shape, std::move(handler)});
 }
 
 bool MessageDispatcher::hasHandler(quint16 type) const
 {
-    const auto at = position(type);
-    return at && bool(m_handlers[std::size_t(*at)]);
+    const auto it = m_handlers.constFind(type);
+    return it != m_handlers.cend() && bool(it->handler);
 }
 
-MessageInput MessageDispatcher::prepareInput(const Entry& entry, const QByteArray& payload)
+std::optional<MessageDispatcher::Shape> MessageDispatcher::shape(quint32 type) const
+{
+    if (type > 0xFFFF)
+        return std::nullopt;
+    const auto it = m_handlers.constFind(quint16(type));
+    if (it == m_handlers.cend())
+        return std::nullopt;
+    return it->shape;
+}
+
+QList<quint16> MessageDispatcher::handledTypes() const
+{
+    QList<quint16> types = m_handlers.keys();
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+MessageInput MessageDispatcher::prepareInput(const Shape& shape, const QByteArray& payload)
 {
     MessageInput input;
-    switch (entry.kind) {
+    switch (shape.kind) {
     case InputKind::Whole:
         input.text = payload;
         break;
     case InputKind::Fields:
-        input.fields = SplitFields(payload, entry.count);
+        input.fields = SplitFields(payload, shape.count);
         break;
     case InputKind::KeepQuotes:
-        input.fields = SplitFieldsKeepQuotes(payload, entry.count);
+        input.fields = SplitFieldsKeepQuotes(payload, shape.count);
         break;
     case InputKind::FirstWord:
         // The word before the first space, or the whole payload when it is one word: a pong
@@ -104,15 +88,14 @@ void MessageDispatcher::HandleServerMessage(int serverIndex, quint32 type,
                              payload);
     if (!isLive(serverIndex))
         return;
-    const auto at = position(type);
-    if (!at)
+    if (type > 0xFFFF)
         return;
-    const Handler& handler = m_handlers[std::size_t(*at)];
-    if (!handler)
+    const auto it = m_handlers.constFind(quint16(type));
+    if (it == m_handlers.cend() || !it->handler)
         return;
-    // A copy: the handler may register another handler for its own type while it runs.
-    const Handler call = handler;
-    call(serverIndex, prepareInput(Table[std::size_t(*at)], payload));
+    // Copies: the handler may register another handler for its own type while it runs.
+    const Registration call = *it;
+    call.handler(serverIndex, prepareInput(call.shape, payload));
 }
 
 void MessageDispatcher::HandleServerMessage32(int serverIndex, quint32 code,
@@ -120,7 +103,7 @@ void MessageDispatcher::HandleServerMessage32(int serverIndex, quint32 code,
 {
     m_servers.debugLog().add(DebugLog::Direction::Incoming, serverIndex, payload.size(), code,
                              payload);
-    if (code != 1 || !isLive(serverIndex) || !m_login32Handler)
+    if (code != MessageType32::Login || !isLive(serverIndex) || !m_login32Handler)
         return;
     const Login32Handler call = m_login32Handler;
     call(serverIndex, payload);

@@ -2,8 +2,9 @@
 
 // TServer: the connection record of one server index, from the connect request until its
 // release. It owns the TCP socket, the frame reader and the record's one timer (connect
-// time-out, reconnect tick or deferred release, one at a time), and keeps what the login and
-// the chat learn about the connection. TServers drives it; everything runs on the main thread.
+// time-out, reconnect tick or deferred release, one at a time), and keeps what the login
+// learns about the connection (what the chat keeps is in chat/chatsession.h). TServers
+// drives it; everything runs on the main thread.
 //
 // Reading: on readyRead the socket's bytes go through the frame reader in chunks of at most
 // ReadChunkSize, and every whole frame is handed to the frame handler at once, in arrival order.
@@ -26,7 +27,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <bitset>
 #include <functional>
 
 class QTcpSocket;
@@ -49,7 +49,7 @@ public:
 
     int serverIndex() const { return m_serverIndex; }
 
-    // --- What the login and the chat keep about the connection ---
+    // --- What the login keeps about the connection ---
     QString ownAddress() const { return m_ownAddress; }
     void setOwnAddress(const QString& address) { m_ownAddress = address; }
     QString nickname() const { return m_nickname; }
@@ -59,15 +59,6 @@ public:
     // "User" until a server notice announces another level.
     QString userLevel() const { return m_userLevel; }
     void setUserLevel(const QString& level) { m_userLevel = level; }
-    // Page numbers of the server's chat pages with unseen activity.
-    std::bitset<256>& unreadPages() { return m_unreadPages; }
-    // Lines sent from this server's chat input lines; started afresh at each login.
-    QStringList& inputHistory() { return m_inputHistory; }
-    // Pings still waiting for an answer: send times and nicknames, index by index.
-    QStringList& pingTimes() { return m_pingTimes; }
-    QStringList& pingedNicknames() { return m_pingedNicknames; }
-    // Nicknames on this server's ignore list.
-    QStringList& ignoreSet() { return m_ignoreSet; }
 
     // --- Connection ---
     // Opens a new TCP connection in the given frame layout. A previous connection of this
@@ -127,11 +118,6 @@ private:
     QString m_nickname;
     QString m_password;
     QString m_userLevel;
-    std::bitset<256> m_unreadPages;
-    QStringList m_inputHistory;
-    QStringList m_pingTimes;
-    QStringList m_pingedNicknames;
-    QStringList m_ignoreSet;
 
     QTcpSocket* m_socket = nullptr;
     FrameReader m_reader;

@@ -3,6 +3,7 @@
 #include "config/configkeys.h"
 #include "config/configstore.h"
 #include "protocol/debuglog.h"
+#include "protocol/messagetypes.h"
 #include "protocol/server.h"
 #include "protocol/serverlistmodel.h"
 #include "protocol/wireformat.h"
@@ -11,13 +12,6 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr quint16 PrivateMessageType = 205;
-constexpr quint16 ChannelListRequestType = 617;
-
-} // namespace
 
 TServers::TServers(ServerListModel& serverList, ConfigStore& config, DebugLog& debugLog,
                    QObject* parent)
@@ -232,19 +226,13 @@ void TServers::SendToServer(int serverIndex, int messageType, const QByteArrayLi
     const auto type = quint16(messageType);
     m_debugLog.add(DebugLog::Direction::Outgoing, serverIndex, payload.size(), type, payload);
 
-    if (type == PrivateMessageType && m_privateMessageEcho)
-        m_privateMessageEcho(serverIndex, fields);
-    if (type == ChannelListRequestType && m_channelListRequestFilter &&
-        !m_channelListRequestFilter(serverIndex))
-        return;
-
     writeFrame(serverIndex, BuildFrame(type, payload));
 }
 
 void TServers::SendToServer32(int serverIndex, quint32 code, const QByteArrayList& fields)
 {
     QByteArray payload;
-    if (code == 1)
+    if (code == MessageType32::Login)
         payload = BuildLogin32Payload(fields.value(0), fields.value(1));
     const QByteArray frame = BuildFrame32(code, payload);
     m_debugLog.add(DebugLog::Direction::Outgoing, serverIndex, frame.size(), code, frame);

@@ -42,10 +42,6 @@ public:
 
     using FrameHandler =
         std::function<void(int serverIndex, FrameReader::Layout layout, const Frame& frame)>;
-    // Shows a private message that is about to be sent in its conversation.
-    using PrivateMessageEcho = std::function<void(int serverIndex, const QByteArrayList& fields)>;
-    // Asked before a channel list request (617) goes out; false keeps it from being sent.
-    using ChannelListRequestFilter = std::function<bool(int serverIndex)>;
 
     TServers(ServerListModel& serverList, ConfigStore& config, DebugLog& debugLog,
              QObject* parent = nullptr);
@@ -86,17 +82,14 @@ public:
     void disconnectAndRelease(int serverIndex) override;
 
     // --- Sending ---
+    // Frames the fields, writes the outgoing debug line and hands the frame to the record's
+    // socket (nothing goes out without a record, but the line is still written).
     void SendToServer(int serverIndex, int messageType, const QByteArrayList& fields);
     void SendToServer32(int serverIndex, quint32 code, const QByteArrayList& fields);
 
     // --- Wiring ---
     // Receives every whole frame of every connection (the dispatcher installs itself here).
     void setFrameHandler(FrameHandler handler) { m_frameHandler = std::move(handler); }
-    void setPrivateMessageEcho(PrivateMessageEcho echo) { m_privateMessageEcho = std::move(echo); }
-    void setChannelListRequestFilter(ChannelListRequestFilter filter)
-    {
-        m_channelListRequestFilter = std::move(filter);
-    }
 
     // --- Timings ---
     // connect_timeout in milliseconds, never below the minimum.
@@ -111,12 +104,6 @@ Q_SIGNALS:
     void connectionOpened(int serverIndex);
     // DisconnectServer is ending the connection (the share upload of the server stops).
     void connectionStopping(int serverIndex, const QString& reason);
-    // The server acknowledged the login; the chat pages of the server are made now.
-    void loginAcknowledged(int serverIndex);
-    // Make the Chat page and this server's page current (chat_switch_connect).
-    void chatSwitchRequested(int serverIndex);
-    // A line for the server's "Server Messages" page.
-    void serverText(int serverIndex, const QString& text);
     void recordReleased(int serverIndex);
     // The last record went: the Shares view empties and the data port stops listening.
     void lastRecordReleased();
@@ -131,8 +118,6 @@ private:
     DebugLog& m_debugLog;
     QList<TServer*> m_records;
     FrameHandler m_frameHandler;
-    PrivateMessageEcho m_privateMessageEcho;
-    ChannelListRequestFilter m_channelListRequestFilter;
     int m_minimumConnectTimeoutMs = MinimumConnectTimeoutMs;
     int m_reconnectTickMs = ReconnectTickMs;
 };

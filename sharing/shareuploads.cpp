@@ -40,8 +40,8 @@ void ShareUploads::StartShareUpload(int serverIndex)
         return;
     // A new login of the same server replaces an upload that is somehow still going.
     stop(serverIndex);
-    Q_EMIT m_servers.serverText(
-        serverIndex, u"Sharing "_s + QString::number(m_catalogue.list().count()) + u" file(s)"_s);
+    Q_EMIT serverText(serverIndex,
+                      u"Sharing "_s + QString::number(m_catalogue.list().count()) + u" file(s)"_s);
 
     const quint64 id = m_nextId++;
     auto deliver = [this, id](QList<ShareStep> steps) {

@@ -47,6 +47,8 @@ public:
     void setFileHookForTests(ShareFileHook hook) { m_hook = std::move(hook); }
 
 Q_SIGNALS:
+    // "Sharing N file(s)", for the server's "Server Messages" page.
+    void serverText(int serverIndex, const QString& text);
     // The upload's worker has ended, done or stopped; everything it handed over has been
     // carried out (or dropped, after a stop).
     void uploadFinished(int serverIndex);

@@ -1,6 +1,8 @@
 #include "ui/channelframe.h"
 
+#include "chat/channellist.h"
 #include "chat/channelusers.h"
+#include "chat/chatmodule.h"
 #include "chat/chatpage.h"
 #include "chat/chatpages.h"
 #include "ui/chatpagesheet.h"
@@ -65,17 +67,18 @@ public:
 
 } // namespace
 
-TChannelFrame::TChannelFrame(ChatPage& page, ChatPages& chatPages, QWidget* parent)
+TChannelFrame::TChannelFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
     : QWidget(parent)
     , m_page(&page)
-    , m_chatPages(chatPages)
+    , m_chat(chat)
+    , m_chatPages(chat.pages())
 {
     setObjectName(u"ChannelFrame"_s);
 
     auto* left = new QWidget;
     m_topic = ChatViews::NewTopicView(page.topic(), u"TopicFatMemo"_s, left);
     m_output = ChatViews::NewOutputView(page.output(), u"OutputFatMemo"_s, left);
-    m_input = new TInputMemo(page, chatPages, left);
+    m_input = new TInputMemo(page, m_chatPages, left);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
@@ -156,7 +159,7 @@ void TChannelFrame::buildMenus()
         };
     };
     m_usersMenu->addAction(u"Browse"_s, this, withNickname([this, serverIndex](const QString& n) {
-                               Q_EMIT m_chatPages.browseRequested(serverIndex, n);
+                               m_chatPages.RequestBrowse(serverIndex, n);
                            }));
     m_usersMenu->addAction(u"Hotlist"_s, this, withNickname([this, serverIndex](const QString& n) {
                                m_chatPages.SendHotlistAdd(serverIndex, n);
@@ -179,7 +182,7 @@ void TChannelFrame::buildMenus()
     m_outputMenu->setObjectName(u"PrivMsgPopupMenu"_s);
     m_outputMenu->addAction(u"Close"_s, this, [this] { m_chatPages.LeaveChannel(m_page); });
     m_outputMenu->addAction(u"List Channels"_s, this, [this, serverIndex] {
-        Q_EMIT m_chatPages.channelListRequested(serverIndex);
+        m_chat.channelList().ListChannels(serverIndex);
     });
     for (TFatMemo* view : {m_output, m_topic}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ChatModule;
 class ChatPages;
 class QIdentityProxyModel;
 class QLabel;
@@ -29,7 +30,7 @@ class TChannelFrame final : public QWidget {
     Q_DISABLE_COPY_MOVE(TChannelFrame)
 
 public:
-    TChannelFrame(ChatPage& page, ChatPages& chatPages, QWidget* parent = nullptr);
+    TChannelFrame(ChatPage& page, ChatModule& chat, QWidget* parent = nullptr);
 
     TFatMemo* topicView() const { return m_topic; }
     TFatMemo* outputView() const { return m_output; }
@@ -47,6 +48,7 @@ private:
     void buildMenus();
 
     QPointer<ChatPage> m_page;
+    ChatModule& m_chat;
     ChatPages& m_chatPages;
     TFatMemo* m_topic = nullptr;
     TFatMemo* m_output = nullptr;

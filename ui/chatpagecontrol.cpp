@@ -1,7 +1,8 @@
 #include "ui/chatpagecontrol.h"
 
+#include "app/mainviewstate.h"
+#include "chat/chatmodule.h"
 #include "chat/chatpages.h"
-#include "chat/mainviewstate.h"
 #include "chat/serverpage.h"
 #include "ui/serverframe.h"
 #include "ui/servertabsheet.h"
@@ -10,9 +11,10 @@
 
 using namespace Qt::StringLiterals;
 
-ChatPageControl::ChatPageControl(ChatPages& chatPages, MainViewState& viewState, QWidget* parent)
+ChatPageControl::ChatPageControl(ChatModule& chat, MainViewState& viewState, QWidget* parent)
     : QTabWidget(parent)
-    , m_chatPages(chatPages)
+    , m_chat(chat)
+    , m_chatPages(chat.pages())
     , m_viewState(viewState)
 {
     setObjectName(u"ChatPageControl"_s);
@@ -46,7 +48,7 @@ void ChatPageControl::addServerPage(ServerPage* page)
 {
     if (serverTabSheet(page->serverIndex()))
         return;
-    auto* sheet = new TServerTabSheet(*page, m_chatPages);
+    auto* sheet = new TServerTabSheet(*page, m_chat);
     addTab(sheet, page->caption());
     connect(sheet->frame(), &TServerFrame::connectionPageRequested, this, [this](int number) {
         if (number >= 0 && number < count())

@@ -8,6 +8,7 @@
 
 #include <QTabWidget>
 
+class ChatModule;
 class ChatPages;
 class MainViewState;
 class ServerPage;
@@ -18,7 +19,7 @@ class ChatPageControl final : public QTabWidget {
     Q_DISABLE_COPY_MOVE(ChatPageControl)
 
 public:
-    ChatPageControl(ChatPages& chatPages, MainViewState& viewState, QWidget* parent = nullptr);
+    ChatPageControl(ChatModule& chat, MainViewState& viewState, QWidget* parent = nullptr);
 
     TServerTabSheet* serverTabSheet(int serverIndex) const;
     // Server index of a tab; -1 for none.
@@ -31,6 +32,7 @@ private:
     void selectServer(int serverIndex);
     void bringForward(int serverIndex);
 
+    ChatModule& m_chat;
     ChatPages& m_chatPages;
     MainViewState& m_viewState;
     bool m_following = false;

@@ -1,13 +1,22 @@
 #include "ui/clientform.h"
 
-#include "chat/mainviewstate.h"
+#include "app/clientcore.h"
+#include "app/mainviewstate.h"
+#include "chat/channellist.h"
+#include "chat/chatmodule.h"
+#include "chat/commandinterpreter.h"
+#include "chat/linkstree.h"
 #include "chat/servernotices.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/serverlistactions.h"
 #include "protocol/statuspanels.h"
 #include "protocol/uptimeclock.h"
+#include "sharing/sharedcatalogue.h"
+#include "sharing/sharingmodule.h"
 #include "ui/appicon.h"
 #include "ui/appinfo.h"
 #include "ui/chatpagecontrol.h"
+#include "ui/chatwindows.h"
 #include "ui/clientmainmenu.h"
 #include "ui/clientstatusbar.h"
 #include "ui/debugpanel.h"
@@ -19,6 +28,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileIconProvider>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QSystemTrayIcon>
@@ -31,12 +41,17 @@ using namespace Qt::StringLiterals;
 static_assert(int(TClientForm::ChatPage) == int(MainViewState::ChatPage) &&
               int(TClientForm::TransfersPage) == int(MainViewState::TransfersPage));
 
-TClientForm::TClientForm(const ClientFormContext& context, const StartOptions& options,
-                         QWidget* parent)
+TClientForm::TClientForm(ClientCore& core, const StartOptions& options, QWidget* parent)
     : QMainWindow(parent)
-    , m_context(context)
+    , m_core(core)
     , m_options(options)
+    , m_iconProvider(std::make_unique<QFileIconProvider>())
 {
+    // The Shares view's icons are the desktop's file icons, which only a widget program has.
+    m_core.sharing().catalogue().icons().setProvider(m_iconProvider.get());
+    ChatModule& chat = m_core.chat();
+    m_chatWindows = new TChatWindows(chat.channelList(), chat.whois(), chat.links(), this);
+
     setObjectName(u"ClientForm"_s);
     setWindowTitle(AppInfo::caption());
 
@@ -56,7 +71,11 @@ TClientForm::TClientForm(const ClientFormContext& context, const StartOptions& o
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-TClientForm::~TClientForm() = default;
+TClientForm::~TClientForm()
+{
+    // The core outlives the window; its icon cache must not keep the window's provider.
+    m_core.sharing().catalogue().icons().setProvider(nullptr);
+}
 
 void TClientForm::createPages()
 {
@@ -70,28 +89,29 @@ void TClientForm::createPages()
     m_pageControl->setObjectName(u"ClientPageControl"_s);
     centralLayout->addWidget(m_pageControl, 1);
 
-    m_serversTabSheet = new ServersTabSheet(m_context.serverList, m_context.serverListActions,
-                                            m_context.notices.serversTabLines());
+    ConnectionModule& connection = m_core.connection();
+    m_serversTabSheet = new ServersTabSheet(connection.serverList(), connection.serverListActions(),
+                                            m_core.chat().notices().serversTabLines());
     m_pageControl->addTab(m_serversTabSheet, u"Servers"_s);
 
     QWidget* chatPage = addPage(new QWidget, u"ChatTabSheet"_s, u"Chat"_s);
-    m_chatPageControl = new ChatPageControl(m_context.chatPages, m_context.viewState, chatPage);
+    m_chatPageControl = new ChatPageControl(m_core.chat(), m_core.viewState(), chatPage);
     auto* chatLayout = new QVBoxLayout(chatPage);
     chatLayout->setContentsMargins(0, 0, 0, 0);
     chatLayout->addWidget(m_chatPageControl);
 
     addPage(new QWidget, u"SearchTabSheet"_s, u"Search"_s);
-    m_sharesTabSheet = new SharesTabSheet(m_context.catalogue, m_context.shareScanner);
+    m_sharesTabSheet = new SharesTabSheet(m_core.sharing().catalogue(), m_core.sharing().scanner());
     m_pageControl->addTab(m_sharesTabSheet, u"Shares"_s);
     m_transfersTabSheet = new TransfersTabSheet;
     m_pageControl->addTab(m_transfersTabSheet, u"Transfers"_s);
 
-    m_pageControl->setCurrentIndex(m_context.viewState.mainPage());
+    m_pageControl->setCurrentIndex(m_core.viewState().mainPage());
     m_serversTabSheet->pageControl()->setCurrentIndex(ServersTabSheet::ServerListPage);
 
     // Without "/debug" the panel does not exist, and the log makes no lines for it.
     if (m_options.debug) {
-        m_debugPanel = new DebugPanel(m_context.debugLog, central);
+        m_debugPanel = new DebugPanel(connection.debugLog(), central);
         centralLayout->addWidget(m_debugPanel);
     }
 }
@@ -109,23 +129,23 @@ void TClientForm::connectCore()
     // rule, which repeats the page that stays) comes back to the tabs.
     connect(m_pageControl, &QTabWidget::currentChanged, this, [this](int page) {
         if (!m_followingPage)
-            m_context.viewState.selectMainPage(page);
+            m_core.viewState().selectMainPage(page);
     });
-    connect(&m_context.viewState, &MainViewState::mainPageChanged, this, [this](int page) {
+    connect(&m_core.viewState(), &MainViewState::mainPageChanged, this, [this](int page) {
         const QScopedValueRollback following(m_followingPage, true);
         m_pageControl->setCurrentIndex(page);
     });
 
+    const StatusPanels& panels = m_core.connection().statusPanels();
     for (int panel = 0; panel < StatusPanels::PanelCount; ++panel)
-        m_statusBar->setPanelText(panel, m_context.statusPanels.text(panel));
-    connect(&m_context.statusPanels, &StatusPanels::panelChanged, m_statusBar,
-            &ClientStatusBar::setPanelText);
+        m_statusBar->setPanelText(panel, panels.text(panel));
+    connect(&panels, &StatusPanels::panelChanged, m_statusBar, &ClientStatusBar::setPanelText);
 
     updateThroughput();
-    connect(&m_context.uptime, &UptimeClock::throughputChanged, this,
+    connect(&m_core.connection().uptime(), &UptimeClock::throughputChanged, this,
             &TClientForm::updateThroughput);
 
-    ServerListActions& actions = m_context.serverListActions;
+    ServerListActions& actions = m_core.connection().serverListActions();
     ServerListView* list = m_serversTabSheet->serverListView();
     connect(m_mainMenu->connectAllAction(), &QAction::triggered, this,
             [&actions] { actions.connectAll(); });
@@ -137,18 +157,19 @@ void TClientForm::connectCore()
             &ServerListView::collapseNetworks);
     connect(m_mainMenu->exitAction(), &QAction::triggered, this, &QWidget::close);
     connect(m_mainMenu->aboutAction(), &QAction::triggered, this,
-            [this] { m_context.showAbout(); });
+            [this] { m_chatWindows->showAbout(); });
     connect(list, &ServerListView::listChannelsRequested, this,
-            [this](int serverIndex) { m_context.listChannels(serverIndex); });
+            [this](int serverIndex) { m_core.chat().channelList().ListChannels(serverIndex); });
     connect(list, &ServerListView::showLinksRequested, this,
-            [this](int serverIndex) { m_context.showLinks(serverIndex); });
+            [this](int serverIndex) { m_core.chat().links().RequestLinks(serverIndex); });
     if (m_debugPanel) {
         // KILLDEBUG: the log stops recording; the panel that shows it goes too.
-        m_context.onDebugKilled([panel = QPointer<DebugPanel>(m_debugPanel), this] {
-            if (panel)
-                panel->deleteLater();
-            m_debugPanel = nullptr;
-        });
+        connect(&m_core.chat().commands(), &CommandInterpreter::debugKilled, this,
+                [panel = QPointer<DebugPanel>(m_debugPanel), this] {
+                    if (panel)
+                        panel->deleteLater();
+                    m_debugPanel = nullptr;
+                });
     }
 }
 
@@ -167,7 +188,7 @@ void TClientForm::createTrayIcon()
 
 void TClientForm::updateThroughput()
 {
-    const UptimeClock& uptime = m_context.uptime;
+    const UptimeClock& uptime = m_core.connection().uptime();
     m_transfersTabSheet->setThroughputTexts(uptime.downText(), uptime.upText());
     // The tip is kept current also while the icon is shown. Its line break is a CR, which
     // tool tips here do not break at.
@@ -225,7 +246,7 @@ void TClientForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!m_context.confirmClose || !m_context.confirmClose()) {
+    if (!m_core.confirmClose()) {
         event->ignore();
         return;
     }
@@ -233,8 +254,7 @@ void TClientForm::closeEvent(QCloseEvent* event)
         m_trayIcon->hide();
     if (m_splash)
         m_splash->close();
-    if (m_context.shutdown)
-        m_context.shutdown();
+    m_core.shutdown();
     m_closed = true;
     event->accept();
     Q_EMIT closed();

@@ -2,17 +2,21 @@
 
 // The main window: the menu, the five main pages, the status bar and, in debug mode, the
 // debug panel. It draws the core's state and forwards the user's gestures; the page rule, the
-// totals, the uptime and the shutdown order live in the core (see ClientFormContext).
+// totals, the uptime and the shutdown order live in the core (app/clientcore.h).
+// The window owns the chat's secondary windows (TChatWindows) and the desktop's file icons.
 //
 // Its own lifecycle: the splash screen after the first show (not in debug mode), the tray
 // icon that stands in for the window while it is minimised, and the close question.
 
-#include "ui/clientformcontext.h"
 #include "ui/startoptions.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class ChatPageControl;
+class ClientCore;
+class QFileIconProvider;
+class TChatWindows;
 class ClientMainMenu;
 class ClientStatusBar;
 class DebugPanel;
@@ -31,7 +35,7 @@ public:
     // The main pages, in tab order.
     enum Page { ServersPage = 0, ChatPage, SearchPage, SharesPage, TransfersPage };
 
-    explicit TClientForm(const ClientFormContext& context, const StartOptions& options = {},
+    explicit TClientForm(ClientCore& core, const StartOptions& options = {},
                          QWidget* parent = nullptr);
     ~TClientForm() override;
 
@@ -43,6 +47,7 @@ public:
     ServersTabSheet* serversTabSheet() const { return m_serversTabSheet; }
     // One page per connected server; empty while none is connected.
     ChatPageControl* chatPageControl() const { return m_chatPageControl; }
+    TChatWindows* chatWindows() const { return m_chatWindows; }
     SharesTabSheet* sharesTabSheet() const { return m_sharesTabSheet; }
     TransfersTabSheet* transfersTabSheet() const { return m_transfersTabSheet; }
     // Only in debug mode.
@@ -72,8 +77,10 @@ private:
     void createTrayIcon();
     void updateThroughput();
 
-    ClientFormContext m_context;
+    ClientCore& m_core;
     StartOptions m_options;
+    std::unique_ptr<QFileIconProvider> m_iconProvider;
+    TChatWindows* m_chatWindows = nullptr;
     ClientMainMenu* m_mainMenu = nullptr;
     ClientStatusBar* m_statusBar = nullptr;
     QTabWidget* m_pageControl = nullptr;

@@ -1,6 +1,9 @@
 #include "ui/hotlisttabsheet.h"
 
+#include "chat/chatmodule.h"
 #include "chat/chatpages.h"
+#include "chat/hotlist.h"
+#include "chat/ignorelist.h"
 #include "chat/serverpage.h"
 
 #include <QHeaderView>
@@ -20,10 +23,11 @@ constexpr int ListWidths[3][2] = {{135, 70}, {120, 0}, {120, 0}};
 
 } // namespace
 
-THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatPages& chatPages, QWidget* parent)
+THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWidget* parent)
     : QWidget(parent)
     , m_serverPage(&serverPage)
-    , m_chatPages(chatPages)
+    , m_chat(chat)
+    , m_chatPages(chat.pages())
     , m_serverIndex(serverPage.serverIndex())
 {
     setObjectName(u"HotlistTabSheet"_s);
@@ -68,7 +72,7 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatPages& chatPages,
     m_browseAction = m_hotlistMenu->addAction(u"Browse"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            Q_EMIT m_chatPages.browseRequested(m_serverIndex, nickname);
+            m_chatPages.RequestBrowse(m_serverIndex, nickname);
     });
     m_whoisAction = m_hotlistMenu->addAction(u"Whois"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
@@ -80,22 +84,20 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatPages& chatPages,
         if (!nickname.isEmpty())
             m_chatPages.OpenPrivatePage(m_serverIndex, nickname);
     });
-    m_hotlistMenu->addAction(u"Add"_s, this,
-                             [this] { Q_EMIT m_chatPages.hotlistAddRequested(m_serverIndex); });
+    m_hotlistMenu->addAction(u"Add"_s, this, [this] { m_chat.hotlist().AddUser(m_serverIndex); });
     m_removeAction = m_hotlistMenu->addAction(u"Remove"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            Q_EMIT m_chatPages.hotlistRemoveRequested(m_serverIndex, nickname);
+            m_chat.hotlist().RemoveUser(m_serverIndex, nickname);
     });
 
     m_ignoreMenu = new QMenu(this);
     m_ignoreMenu->setObjectName(u"IgnorePopupMenu"_s);
-    m_ignoreMenu->addAction(u"Add"_s, this,
-                            [this] { Q_EMIT m_chatPages.ignoreAddRequested(m_serverIndex); });
+    m_ignoreMenu->addAction(u"Add"_s, this, [this] { m_chat.ignoreList().AddUser(m_serverIndex); });
     m_ignoreRemoveAction = m_ignoreMenu->addAction(u"Remove"_s, this, [this] {
         const QString nickname = selectedNickname(ignoreView());
         if (!nickname.isEmpty())
-            Q_EMIT m_chatPages.ignoreRemoveRequested(m_serverIndex, nickname);
+            m_chat.ignoreList().RemoveUser(m_serverIndex, nickname);
     });
 
     for (QTreeView* list : {onlineView(), offlineView()}) {

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ChatModule;
 class ChatPages;
 class QLabel;
 class QMenu;
@@ -30,7 +31,7 @@ public:
     // What the fourth browse panel reads while a browse runs.
     static constexpr QStringView BrowsingText = u"Browsing...";
 
-    THotlistTabSheet(ServerPage& serverPage, ChatPages& chatPages, QWidget* parent = nullptr);
+    THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWidget* parent = nullptr);
 
     QTreeView* onlineView() const { return m_lists[0]; }
     QTreeView* offlineView() const { return m_lists[1]; }
@@ -53,6 +54,7 @@ private:
     QTreeView* newList(const QString& objectName);
 
     QPointer<ServerPage> m_serverPage;
+    ChatModule& m_chat;
     ChatPages& m_chatPages;
     const int m_serverIndex;
     QTreeView* m_lists[3] = {};

@@ -148,12 +148,12 @@ void TInputMemo::submit()
 
 void TInputMemo::walkHistory(bool up)
 {
-    TServer* record = m_chatPages.servers().FindServer(m_serverIndex);
-    if (!record)
+    ChatSession* session = m_chatPages.session(m_serverIndex);
+    if (!session)
         return;
     InputLineState current = state();
-    const bool moved = up ? InputLine::HistoryUp(record->inputHistory(), current)
-                          : InputLine::HistoryDown(record->inputHistory(), current);
+    const bool moved = up ? InputLine::HistoryUp(session->inputHistory, current)
+                          : InputLine::HistoryDown(session->inputHistory, current);
     if (moved)
         apply(current);
 }

@@ -1,5 +1,6 @@
 #include "ui/privmsgframe.h"
 
+#include "chat/chatmodule.h"
 #include "chat/chatpage.h"
 #include "chat/chatpages.h"
 #include "ui/chatpagesheet.h"
@@ -11,14 +12,14 @@
 
 using namespace Qt::StringLiterals;
 
-TPrivMsgFrame::TPrivMsgFrame(ChatPage& page, ChatPages& chatPages, QWidget* parent)
+TPrivMsgFrame::TPrivMsgFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
     : QWidget(parent)
     , m_page(&page)
-    , m_chatPages(chatPages)
+    , m_chatPages(chat.pages())
 {
     setObjectName(u"PrivMsgFrame"_s);
     m_output = ChatViews::NewOutputView(page.output(), u"OutputFatMemo"_s, this);
-    m_input = new TInputMemo(page, chatPages, this);
+    m_input = new TInputMemo(page, m_chatPages, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -34,7 +35,7 @@ TPrivMsgFrame::TPrivMsgFrame(ChatPage& page, ChatPages& chatPages, QWidget* pare
         m_chatPages.SendWhois(serverIndex, nickname());
     });
     m_menu->addAction(u"Browse"_s, this, [this, serverIndex, nickname] {
-        Q_EMIT m_chatPages.browseRequested(serverIndex, nickname());
+        m_chatPages.RequestBrowse(serverIndex, nickname());
     });
     m_menu->addAction(u"Hotlist"_s, this, [this, serverIndex, nickname] {
         m_chatPages.SendHotlistAdd(serverIndex, nickname());

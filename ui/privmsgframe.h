@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ChatModule;
 class ChatPages;
 class QMenu;
 class TFatMemo;
@@ -19,7 +20,7 @@ class TPrivMsgFrame final : public QWidget {
     Q_DISABLE_COPY_MOVE(TPrivMsgFrame)
 
 public:
-    TPrivMsgFrame(ChatPage& page, ChatPages& chatPages, QWidget* parent = nullptr);
+    TPrivMsgFrame(ChatPage& page, ChatModule& chat, QWidget* parent = nullptr);
 
     TFatMemo* outputView() const { return m_output; }
     TInputMemo* inputLine() const { return m_input; }

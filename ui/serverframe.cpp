@@ -1,5 +1,6 @@
 #include "ui/serverframe.h"
 
+#include "chat/chatmodule.h"
 #include "chat/chatpage.h"
 #include "chat/chatpages.h"
 #include "chat/inputline.h"
@@ -23,11 +24,12 @@ using namespace Qt::StringLiterals;
 
 const QColor TServerFrame::HighlightColor = QColor(Qt::red);
 
-TServerFrame::TServerFrame(ServerPage& page, ChatPages& chatPages, QWidget* parent)
+TServerFrame::TServerFrame(ServerPage& page, ChatModule& chat, QWidget* parent)
     : QWidget(parent)
     , m_serverIndex(page.serverIndex())
     , m_page(&page)
-    , m_chatPages(chatPages)
+    , m_chat(chat)
+    , m_chatPages(chat.pages())
 {
     setObjectName(u"ServerFrame"_s);
     m_windowPageControl = new QTabWidget(this);
@@ -91,20 +93,20 @@ TChatPageSheet* TServerFrame::createSheet(ChatPage* page)
     }
     case ChatPage::Kind::Hotlist: {
         auto* sheet = new TChatPageSheet(*page, u"HotlistTabSheet"_s);
-        auto* frame = new THotlistTabSheet(*m_page, m_chatPages);
+        auto* frame = new THotlistTabSheet(*m_page, m_chat);
         frame->setObjectName(u"HotlistFrame"_s);
         sheet->setFrame(frame, nullptr, {});
         return sheet;
     }
     case ChatPage::Kind::Channel: {
         auto* sheet = new TChatPageSheet(*page, u"ChannelTabSheet"_s);
-        auto* frame = new TChannelFrame(*page, m_chatPages);
+        auto* frame = new TChannelFrame(*page, m_chat);
         sheet->setFrame(frame, frame->inputLine(), {frame->topicView(), frame->outputView()});
         return sheet;
     }
     case ChatPage::Kind::Private: {
         auto* sheet = new TChatPageSheet(*page, u"PrivMsgTabSheet"_s);
-        auto* frame = new TPrivMsgFrame(*page, m_chatPages);
+        auto* frame = new TPrivMsgFrame(*page, m_chat);
         sheet->setFrame(frame, frame->inputLine(), {frame->outputView()});
         return sheet;
     }

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class ChatPage;
+class ChatModule;
 class ChatPages;
 class QKeyEvent;
 class QMenu;
@@ -32,7 +33,7 @@ public:
     // The colour of a highlighted tab's caption.
     static const QColor HighlightColor;
 
-    TServerFrame(ServerPage& page, ChatPages& chatPages, QWidget* parent = nullptr);
+    TServerFrame(ServerPage& page, ChatModule& chat, QWidget* parent = nullptr);
 
     int serverIndex() const { return m_serverIndex; }
     QTabWidget* windowPageControl() const { return m_windowPageControl; }
@@ -73,6 +74,7 @@ private:
 
     const int m_serverIndex;
     QPointer<ServerPage> m_page;
+    ChatModule& m_chat;
     ChatPages& m_chatPages;
     QTabWidget* m_windowPageControl = nullptr;
     TFatMemo* m_output = nullptr;

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class ChatPages;
+class ChatModule;
 class ServerPage;
 class TServerFrame;
 
@@ -14,7 +14,7 @@ class TServerTabSheet final : public QWidget {
     Q_DISABLE_COPY_MOVE(TServerTabSheet)
 
 public:
-    TServerTabSheet(ServerPage& page, ChatPages& chatPages, QWidget* parent = nullptr);
+    TServerTabSheet(ServerPage& page, ChatModule& chat, QWidget* parent = nullptr);
 
     int serverIndex() const { return m_serverIndex; }
     TServerFrame* frame() const { return m_frame; }

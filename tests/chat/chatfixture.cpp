@@ -1,11 +1,14 @@
 #include "tests/chat/chatfixture.h"
 
 #include "chat/chatlinemodel.h"
+#include "chat/chatmodule.h"
 #include "config/configkeys.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/wiretext.h"
 #include "tests/support/fakeserver.h"
+#include "tests/support/startdirectory.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -17,32 +20,47 @@ constexpr int MarkerType = 65000;
 
 } // namespace
 
-ChatCore::ChatCore(quint16 port, quint16 secondPort)
+std::unique_ptr<ClientCore> ChatCore::makeCore(quint16 port, quint16 secondPort)
 {
-    const QString dat = dir.filePath(u"servers.dat"_s);
-    QFile file(dat);
     QByteArray text = "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
                       QByteArray::number(port) + " me \"\"\n";
     // A second host name for the same machine, as one host holds one entry of a network.
     if (secondPort)
         text += "localhost=" + QByteArray::number(secondPort) + " me \"\"\n";
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text + "\n");
-    file.close();
-    list.load(dat);
-    config.WriteInteger(ConfigKey::DefaultDataport, 0);
-    commands.setTimeOfDay([this] { return timeOfDay; });
-    commands.setPlatformText(u" Linux 6.1"_s);
-    // As the program wires them: the activity marks go to the third figures panel, and
-    // showing a server's page shows its marks.
-    QObject::connect(&pages, &ChatPages::activityChanged, &panels, [this](const QString& text) {
-        panels.setText(StatusPanels::GigabytesPanel, text);
-    });
-    QObject::connect(&view, &MainViewState::currentChatServerChanged, &pages,
-                     &ChatPages::RefreshActivity);
+    StartDirectory::writeServersDat(dir.path(), text + "\n");
+    StartDirectory::writeSettings(dir.path(), {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
+
+    CoreOptions options;
+    options.startDirectory = dir.path();
+    // The uptime clock reads its start from the same clock, so it counts uptimeSeconds.
+    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
+    options.now = [this, start] { return start.addSecs(uptimeSeconds); };
+    return std::make_unique<ClientCore>(options, prompts);
 }
 
-ChatCore::~ChatCore() = default;
+ChatCore::ChatCore(quint16 port, quint16 secondPort)
+    : m_core(makeCore(port, secondPort))
+    , config(m_core->connection().config())
+    , list(m_core->connection().serverList())
+    , debugLog(m_core->connection().debugLog())
+    , servers(m_core->connection().servers())
+    , dispatcher(m_core->connection().dispatcher())
+    , panels(m_core->connection().statusPanels())
+    , loginHandler(m_core->connection().login())
+    , pages(m_core->chat().pages())
+    , view(m_core->viewState())
+    , notices(m_core->chat().notices())
+    , commands(m_core->chat().commands())
+{
+    commands.setTimeOfDay([this] { return timeOfDay; });
+    commands.setPlatformText(u" Linux 6.1"_s);
+}
+
+ChatCore::~ChatCore()
+{
+    // The records' sockets go before the fake servers of the test do.
+    m_core.reset();
+}
 
 bool ChatCore::login(FakeServer& fake, int serverIndex)
 {

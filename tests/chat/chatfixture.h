@@ -1,16 +1,16 @@
 #pragma once
 
-// One chat core wired as the program wires it: registry, dispatcher, login, status panels,
-// chat pages, view state, server notices and the command interpreter, over a servers.dat with
-// one server (index 0) at the fake server's port. The uptime and the time of day are fixed by
-// the test. Information boxes are recorded. A second port adds server 1 at that port.
+// The program's client core over a temporary start directory whose servers.dat has one
+// server (index 0) at the fake server's port, and a second one (index 1) when a second port is
+// given. The members below name the objects of the core the chat tests look at. The uptime
+// and the time of day are fixed by the test; information boxes are recorded.
 
+#include "app/clientcore.h"
+#include "app/mainviewstate.h"
 #include "chat/chatpages.h"
 #include "chat/commandinterpreter.h"
-#include "chat/mainviewstate.h"
 #include "chat/servernotices.h"
 #include "config/configstore.h"
-#include "protocol/dataport.h"
 #include "protocol/debuglog.h"
 #include "protocol/loginhandler.h"
 #include "protocol/messagedispatcher.h"
@@ -23,19 +23,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTime>
+#include <memory>
 
 class FakeServer;
-
-// The chat needs no data port: nothing listens here.
-class NoDataPort final : public DataPort {
-public:
-    int port() const override { return 0; }
-    bool isActive() const override { return false; }
-    bool isListening() const override { return false; }
-    void ChooseDataPort(int) override {}
-    void setActive(bool) override {}
-    void SetListening(bool) override {}
-};
 
 struct ChatCore {
     explicit ChatCore(quint16 port, quint16 secondPort = 0);
@@ -54,20 +44,28 @@ struct ChatCore {
     QStringList serverMessages(int serverIndex = 0) const;
 
     QTemporaryDir dir;
-    ConfigStore config{dir.filePath(QStringLiteral("Tavolin.ini"))};
-    ServerListModel list;
-    DebugLog debugLog;
-    TServers servers{list, config, debugLog};
-    MessageDispatcher dispatcher{servers};
-    StatusPanels panels{servers, list};
-    NoDataPort dataPort;
-    LoginHandler loginHandler{servers, dispatcher, panels, dataPort};
     RecordingPrompts prompts;
-    ChatPages pages{servers};
-    MainViewState view{servers, pages, panels, prompts};
-    ServerNotices notices{servers, dispatcher, pages, view, panels};
+    // Seconds since start-up, as the uptime clock reads them.
     qint64 uptimeSeconds = 0;
     QTime timeOfDay{12, 0, 0};
-    CommandInterpreter commands{
-        servers, pages, notices, config, debugLog, prompts, [this] { return uptimeSeconds; }};
+
+private:
+    std::unique_ptr<ClientCore> m_core;
+
+public:
+    ConfigStore& config;
+    ServerListModel& list;
+    DebugLog& debugLog;
+    TServers& servers;
+    MessageDispatcher& dispatcher;
+    StatusPanels& panels;
+    LoginHandler& loginHandler;
+    ChatPages& pages;
+    MainViewState& view;
+    ServerNotices& notices;
+    CommandInterpreter& commands;
+    ClientCore& core() const { return *m_core; }
+
+private:
+    std::unique_ptr<ClientCore> makeCore(quint16 port, quint16 secondPort);
 };

@@ -1,10 +1,10 @@
 // Chat pages, server notices, the main view state and the uptime figures, driven by a real
 // registry and login against the fake server over loopback.
 
+#include "app/mainviewstate.h"
 #include "chat/chatlinemodel.h"
 #include "chat/chatlines.h"
 #include "chat/chatpages.h"
-#include "chat/mainviewstate.h"
 #include "chat/servernotices.h"
 #include "chat/serverpage.h"
 #include "config/configkeys.h"
@@ -237,7 +237,7 @@ void TestChat::inputLine()
     QSignalSpy commands(&core.pages, &ChatPages::commandEntered);
 
     core.pages.SubmitServerInput(0, text);
-    QCOMPARE(core.servers.FindServer(0)->inputHistory(), QStringList{text});
+    QCOMPARE(core.pages.session(0)->inputHistory, QStringList{text});
     if (command.isEmpty()) {
         QCOMPARE(commands.size(), 0);
     } else {

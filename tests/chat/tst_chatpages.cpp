@@ -29,7 +29,7 @@ void addPages(ChatPages& pages, const QStringList& captions)
 
 std::bitset<256> unread(ChatCore& core)
 {
-    return core.servers.FindServer(0)->unreadPages();
+    return core.pages.session(0)->unreadPages;
 }
 
 QList<bool> highlights(const ServerPage* page)
@@ -317,7 +317,7 @@ void TestChatPages::enterSends()
 
     core.pages.SubmitInput(core.pages.page(0)->page(pageNumber), typed);
     QCOMPARE(core.sentSince(fake, before), sent);
-    QCOMPARE(core.servers.FindServer(0)->inputHistory(), QStringList{typed});
+    QCOMPARE(core.pages.session(0)->inputHistory, QStringList{typed});
 }
 
 void TestChatPages::menuSends()
@@ -357,6 +357,8 @@ void TestChatPages::wireNamesKeepTheirBytes()
     QCOMPARE(core.pages.FindChannelPage(0, u"#caf\u00e9"_s), channel);
     QCOMPARE(core.pages.FindPrivatePage(0, u"B\u00d6B"_s), conversation);
     core.pages.AddOutputLine(conversation, "line");
+    // The paste below takes the conversation's one line as it stands, without the echo of "yo".
+    core.pages.sender().setPrivateMessageEcho({});
     const qsizetype before = fake.frames(0).size();
 
     core.pages.SubmitInput(channel, u"hi"_s);

@@ -189,7 +189,7 @@ void TestCommands::frames()
 
     core.pages.SubmitInput(page, typed);
     QCOMPARE(core.sentSince(fake, before), sent);
-    QCOMPARE(core.servers.FindServer(0)->inputHistory().constLast(), typed);
+    QCOMPARE(core.pages.session(0)->inputHistory.constLast(), typed);
 }
 
 void TestCommands::unknownCommand_data()
@@ -252,7 +252,7 @@ void TestCommands::pingsAreRecorded()
     FakeServer fake;
     ChatCore core(fake.port());
     QVERIFY(core.login(fake));
-    TServer* record = core.servers.FindServer(0);
+    ChatSession* record = core.pages.session(0);
 
     core.timeOfDay = QTime(9, 5, 7, 42);
     core.pages.SubmitServerInput(0, u"/sping"_s);
@@ -260,9 +260,9 @@ void TestCommands::pingsAreRecorded()
     core.pages.SubmitServerInput(0, u"/PING bob now"_s);
     core.pages.SubmitServerInput(0, u"/whois bob"_s);
 
-    QCOMPARE(record->pingedNicknames(), (QStringList{QString(), u"bob"_s}));
-    QCOMPARE(record->pingTimes(), (QStringList{u"09:05:07.042"_s, u"23:59:59.999"_s}));
-    QCOMPARE(CommandInterpreter::PingTimeFromText(record->pingTimes().at(0)), QTime(9, 5, 7, 42));
+    QCOMPARE(record->pingedNicknames, (QStringList{QString(), u"bob"_s}));
+    QCOMPARE(record->pingTimes, (QStringList{u"09:05:07.042"_s, u"23:59:59.999"_s}));
+    QCOMPARE(CommandInterpreter::PingTimeFromText(record->pingTimes.at(0)), QTime(9, 5, 7, 42));
     QVERIFY(!CommandInterpreter::PingTimeFromText(u"junk"_s).isValid());
 }
 
@@ -350,7 +350,7 @@ void TestCommands::pasteKeepsItsNumbering()
     ChatCore core(fake.port());
     QVERIFY(core.login(fake));
     ChatPage* page = preparePage(core, On::Private, 3);
-    core.servers.setPrivateMessageEcho([&core, page](int, const QByteArrayList& fields) {
+    core.pages.sender().setPrivateMessageEcho([&core, page](int, const QByteArrayList& fields) {
         core.pages.AddOutputLine(page, "echo " + fields.value(1));
     });
     const qsizetype before = fake.frames(0).size();
@@ -400,7 +400,7 @@ void TestCommands::longLineIsCutOnTheWire()
     QCOMPARE(sent.constFirst().type, 402u);
     QCOMPARE(sent.constFirst().payload.size(), MaxSentPayloadSize);
     QVERIFY(sent.constFirst().payload.startsWith("#a www"));
-    QCOMPARE(core.servers.FindServer(0)->inputHistory().constLast(), line);
+    QCOMPARE(core.pages.session(0)->inputHistory.constLast(), line);
 
     // And as a command argument, too.
     core.pages.SubmitInput(page, u"/msg bob "_s + line);

@@ -1,10 +1,12 @@
 #include "tests/chatmsg/chatmsgfixture.h"
 
 #include "chat/chatlinemodel.h"
+#include "chat/chatmodule.h"
 #include "config/configkeys.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/server.h"
+#include "tests/support/startdirectory.h"
 
-#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -14,21 +16,39 @@ QByteArray ChatMsgCore::stamp()
     return T("^9[13:07] ");
 }
 
-ChatMsgCore::ChatMsgCore()
+std::unique_ptr<ClientCore> ChatMsgCore::makeCore()
 {
-    const QString dat = dir.filePath(u"servers.dat"_s);
-    QFile file(dat);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
-                   QByteArray::number(fake.port()) + " Me pw\n\n");
-    file.close();
-    list.load(dat);
-    config.WriteInteger(ConfigKey::DefaultDataport, 0);
+    StartDirectory::writeServersDat(
+        dir.path(), "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
+                        QByteArray::number(fake.port()) + " Me pw\n\n");
+    StartDirectory::writeSettings(dir.path(), {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
+    CoreOptions options;
+    options.startDirectory = dir.path();
+    options.chatClock = [] { return Now; };
+    return std::make_unique<ClientCore>(options, prompts);
+}
 
-    // As the program wires the LIST command to the window.
-    QObject::connect(&commands, &CommandInterpreter::channelListWindowRequested, &channelList,
-                     &ChannelList::ShowFromCommand);
-
+ChatMsgCore::ChatMsgCore()
+    : m_core(makeCore())
+    , config(m_core->connection().config())
+    , list(m_core->connection().serverList())
+    , debugLog(m_core->connection().debugLog())
+    , servers(m_core->connection().servers())
+    , dispatcher(m_core->connection().dispatcher())
+    , panels(m_core->connection().statusPanels())
+    , loginHandler(m_core->connection().login())
+    , pages(m_core->chat().pages())
+    , view(m_core->viewState())
+    , notices(m_core->chat().notices())
+    , ignoreList(m_core->chat().ignoreList())
+    , channels(m_core->chat().channelMessages())
+    , privateMessages(m_core->chat().privateMessages())
+    , hotlist(m_core->chat().hotlist())
+    , channelList(m_core->chat().channelList())
+    , whois(m_core->chat().whois())
+    , links(m_core->chat().links())
+    , commands(m_core->chat().commands())
+{
     // Counts the frames handled, so that deliver() knows when the client is done.
     servers.setFrameHandler(
         [this](int serverIndex, FrameReader::Layout layout, const Frame& frame) {
@@ -43,8 +63,7 @@ ChatMsgCore::ChatMsgCore()
 ChatMsgCore::~ChatMsgCore()
 {
     // Sockets go before the fake server's.
-    while (!servers.records().isEmpty())
-        servers.ReleaseServerRecord(servers.records().constFirst()->serverIndex());
+    m_core.reset();
 }
 
 bool ChatMsgCore::login()

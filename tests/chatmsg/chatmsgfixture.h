@@ -1,12 +1,13 @@
 #pragma once
 
-// One client core with the chat handlers of channels, private messages, the hotlist, the
-// ignore list, notices, whois and links, wired as the program wires them, logged in to a fake
-// server as "Me" (server index 0). The clock of the chat lines stands at 13:07.
+// The program's client core, logged in to a fake server as "Me" (server index 0); the members
+// below name the chat objects the tests look at. The clock of the chat lines stands at 13:07.
 //
 // deliver() sends frames from the fake server and returns once the client has handled all of
 // them, so a test can compare the state right after.
 
+#include "app/clientcore.h"
+#include "app/mainviewstate.h"
 #include "chat/channellist.h"
 #include "chat/channelmessages.h"
 #include "chat/chatpages.h"
@@ -14,14 +15,11 @@
 #include "chat/hotlist.h"
 #include "chat/ignorelist.h"
 #include "chat/linkstree.h"
-#include "chat/mainviewstate.h"
 #include "chat/privatemessages.h"
 #include "chat/servernotices.h"
 #include "chat/whois.h"
 #include "config/configstore.h"
-#include "protocol/dataport.h"
 #include "protocol/debuglog.h"
-#include "protocol/inlinehandlers.h"
 #include "protocol/loginhandler.h"
 #include "protocol/messagedispatcher.h"
 #include "protocol/serverlistmodel.h"
@@ -34,6 +32,7 @@
 #include <QList>
 #include <QTemporaryDir>
 #include <QTime>
+#include <memory>
 
 class ChatLineModel;
 
@@ -45,17 +44,6 @@ inline QByteArray T(const char* text)
     line.replace('^', '\x03');
     return line;
 }
-
-// The chat needs no data port: nothing listens here.
-class NoDataPort final : public DataPort {
-public:
-    int port() const override { return 0; }
-    bool isActive() const override { return false; }
-    bool isListening() const override { return false; }
-    void ChooseDataPort(int) override {}
-    void setActive(bool) override {}
-    void SetListening(bool) override {}
-};
 
 struct ChatMsgCore {
     static inline const QTime Now = QTime(13, 7);
@@ -91,29 +79,35 @@ struct ChatMsgCore {
 
     FakeServer fake;
     QTemporaryDir dir;
-    ConfigStore config{dir.filePath(QStringLiteral("Tavolin.ini"))};
-    ServerListModel list;
-    DebugLog debugLog;
     RecordingPrompts prompts;
-    TServers servers{list, config, debugLog};
-    MessageDispatcher dispatcher{servers};
-    StatusPanels panels{servers, list};
-    NoDataPort dataPort;
-    LoginHandler loginHandler{servers, dispatcher, panels, dataPort};
-    InlineHandlers inlineHandlers{servers, dispatcher, prompts};
-    ChatPages pages{servers};
-    MainViewState view{servers, pages, panels, prompts};
-    ServerNotices notices{servers, dispatcher, pages, view, panels, &prompts, [] { return Now; }};
-    IgnoreList ignoreList{servers, dispatcher, inlineHandlers, pages, prompts};
-    ChannelMessages channels{servers, dispatcher, pages, view, ignoreList, [] { return Now; }};
-    PrivateMessages privateMessages{servers, dispatcher, pages, view, [] { return Now; }};
-    Hotlist hotlist{servers, dispatcher, pages, prompts};
-    ChannelList channelList{servers, dispatcher, pages};
-    Whois whois{servers, dispatcher};
-    LinksTree links{servers, dispatcher};
-    CommandInterpreter commands{
-        servers, pages, notices, config, debugLog, prompts, [] { return qint64(0); }};
+
+private:
+    std::unique_ptr<ClientCore> m_core;
+
+public:
+    ConfigStore& config;
+    ServerListModel& list;
+    DebugLog& debugLog;
+    TServers& servers;
+    MessageDispatcher& dispatcher;
+    StatusPanels& panels;
+    LoginHandler& loginHandler;
+    ChatPages& pages;
+    MainViewState& view;
+    ServerNotices& notices;
+    IgnoreList& ignoreList;
+    ChannelMessages& channels;
+    PrivateMessages& privateMessages;
+    Hotlist& hotlist;
+    ChannelList& channelList;
+    Whois& whois;
+    LinksTree& links;
+    CommandInterpreter& commands;
+    ClientCore& core() const { return *m_core; }
 
     // Frames the client has handled so far.
     int handled = 0;
+
+private:
+    std::unique_ptr<ClientCore> makeCore();
 };

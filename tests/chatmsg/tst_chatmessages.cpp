@@ -224,11 +224,11 @@ void TestChatMessages::ignoreFiltersPublicMessagesOnly()
     ChatMsgCore core;
     QVERIFY(core.login());
     ChatPage* page = core.join("#a");
-    TServer* record = core.servers.FindServer(0);
+    ChatSession* record = core.pages.session(0);
 
     QVERIFY(core.deliver({{322, "Bob"}, {322, "bob"}}));
     QCOMPARE(core.ignoreList.ignoredUsers(0)->nicknames(), QStringList{u"Bob"_s});
-    QCOMPARE(record->ignoreSet(), QStringList{u"Bob"_s});
+    QCOMPARE(record->ignoreSet, QStringList{u"Bob"_s});
 
     QVERIFY(core.deliver({{403, "#a BOB hidden"}, {824, "#a bob waves"}, {205, "bob psst"}}));
     QCOMPARE(Lines(page), QByteArrayList{S() + T("^12* bob waves")});
@@ -236,13 +236,13 @@ void TestChatMessages::ignoreFiltersPublicMessagesOnly()
 
     QVERIFY(core.deliver({{323, "BOB"}, {403, "#a bob shown"}}));
     QVERIFY(core.ignoreList.ignoredUsers(0)->nicknames().isEmpty());
-    QVERIFY(record->ignoreSet().isEmpty());
+    QVERIFY(record->ignoreSet.isEmpty());
     QCOMPARE(Lines(page).constLast(), Public("bob", "shown"));
 
     // 323 for a nickname without a row changes nothing.
     QVERIFY(core.deliver({{322, "carol"}, {323, "dave"}}));
     QCOMPARE(core.ignoreList.ignoredUsers(0)->nicknames(), QStringList{u"carol"_s});
-    QCOMPARE(record->ignoreSet(), QStringList{u"carol"_s});
+    QCOMPARE(record->ignoreSet, QStringList{u"carol"_s});
 }
 
 void TestChatMessages::clearIgnoreList()
@@ -252,7 +252,7 @@ void TestChatMessages::clearIgnoreList()
     ChatPage* page = core.join("#a");
     QVERIFY(core.deliver({{322, "ann"}, {322, "bob"}, {326, "2"}}));
     QVERIFY(core.ignoreList.ignoredUsers(0)->nicknames().isEmpty());
-    QVERIFY(core.servers.FindServer(0)->ignoreSet().isEmpty());
+    QVERIFY(core.pages.session(0)->ignoreSet.isEmpty());
     QCOMPARE(core.prompts.texts(RecordingPrompts::Kind::Information),
              QStringList{u"Removed 2 user(s) from ignore list"_s});
     QVERIFY(core.deliver(403, "#a ann back"));
@@ -278,7 +278,7 @@ void TestChatMessages::ignoreRequests()
     QVERIFY(core.login());
 
     core.prompts.inputAnswers = {answer};
-    Q_EMIT core.pages.ignoreAddRequested(0);
+    core.ignoreList.AddUser(0);
     QCOMPARE(core.prompts.calls.size(), 1);
     QCOMPARE(core.prompts.calls[0].caption, u"Ignore user"_s);
     QCOMPARE(core.prompts.calls[0].text, QString());
@@ -292,7 +292,7 @@ void TestChatMessages::ignoreRequests()
 
     // "Remove" sends 323; the row goes with the server's answer.
     QVERIFY(core.deliver(322, "dave"));
-    Q_EMIT core.pages.ignoreRemoveRequested(0, u"dave"_s);
+    core.ignoreList.RemoveUser(0, u"dave"_s);
     QCOMPARE(core.sent(323)->payload, QByteArray("dave"));
     QCOMPARE(core.ignoreList.ignoredUsers(0)->nicknames(), QStringList{u"dave"_s});
 }
@@ -326,7 +326,7 @@ void TestChatMessages::sentPrivateMessageIsEchoed()
     QVERIFY(core.login());
     QVERIFY(core.view.selectMainPage(MainViewState::ServersPage));
 
-    core.servers.SendToServer(0, 205, {"carol", "hello you"});
+    core.pages.sender().send(0, 205, {"carol", "hello you"});
     ChatPage* page = core.conversation(u"carol"_s);
     QVERIFY(page);
     QCOMPARE(Lines(page), QByteArrayList{Private("Me", "hello you", true)});
@@ -411,7 +411,7 @@ void TestChatMessages::hotlistRequests()
         [&resets](int, const QString& nickname) { resets.append(nickname); });
 
     core.prompts.inputAnswers = {answer};
-    Q_EMIT core.pages.hotlistAddRequested(0);
+    core.hotlist.AddUser(0);
     QCOMPARE(core.prompts.calls.size(), 1);
     QCOMPARE(core.prompts.calls[0].caption, u"Add user to hotlist"_s);
     QVERIFY(Flush(core));
@@ -423,8 +423,8 @@ void TestChatMessages::hotlistRequests()
 
     // "Remove" deletes the row at once, from either list.
     QVERIFY(core.deliver({{301, "ann"}, {209, "bob 1"}}));
-    Q_EMIT core.pages.hotlistRemoveRequested(0, u"ANN"_s);
-    Q_EMIT core.pages.hotlistRemoveRequested(0, u"bob"_s);
+    core.hotlist.RemoveUser(0, u"ANN"_s);
+    core.hotlist.RemoveUser(0, u"bob"_s);
     QCOMPARE(core.sent(303)->payload, QByteArray("ANN"));
     QCOMPARE(core.sent(303)->payload, QByteArray("bob"));
     QCOMPARE(core.hotlist.offlineUsers(0)->count(), 0);
@@ -448,7 +448,7 @@ void TestChatMessages::hotlistStartsAfreshAtLogin()
     QCOMPARE(core.hotlist.onlineUsers(0)->count(), 0);
     QCOMPARE(core.hotlist.offlineUsers(0)->count(), 0);
     QCOMPARE(core.ignoreList.ignoredUsers(0)->count(), 0);
-    QVERIFY(core.servers.FindServer(0)->ignoreSet().isEmpty());
+    QVERIFY(core.pages.session(0)->ignoreSet.isEmpty());
 }
 
 // --- Channel list ---
@@ -464,7 +464,7 @@ void TestChatMessages::channelListFromTheMenu()
     QCOMPARE(list.title(), u"Channel List"_s);
     QCOMPARE(list.counterText(), u"0 channel(s)"_s);
 
-    Q_EMIT core.pages.channelListRequested(0);
+    core.channelList.ListChannels(0);
     QVERIFY(core.sent(617));
     QCOMPARE(shows.size(), 1);
     QCOMPARE(shows[0][0].toBool(), true);
@@ -631,10 +631,10 @@ void TestChatMessages::pings()
     QCOMPARE(core.sent(752)->payload, QByteArray("alice"));
 
     // Answers to our own pings.
-    TServer* record = core.servers.FindServer(0);
+    ChatSession* record = core.pages.session(0);
     const QTime sent = QTime::currentTime().addSecs(-2);
-    record->pingedNicknames() = QStringList{u"x"_s, u"Alice"_s, u"alice"_s};
-    record->pingTimes() =
+    record->pingedNicknames = QStringList{u"x"_s, u"Alice"_s, u"alice"_s};
+    record->pingTimes =
         QStringList{CommandInterpreter::PingTimeText(sent), CommandInterpreter::PingTimeText(sent),
                     CommandInterpreter::PingTimeText(sent)};
     QVERIFY(core.deliver(752, "ALICE 123"));
@@ -645,13 +645,13 @@ void TestChatMessages::pings()
     QCOMPARE(ChatMsgCore::lines(&core.serverPage()->serverMessages()).constLast(),
              "* " + boxes[0].toUtf8());
     // The first matching entry went, from both lists.
-    QCOMPARE(record->pingedNicknames(), (QStringList{u"x"_s, u"alice"_s}));
-    QCOMPARE(record->pingTimes().size(), 2);
+    QCOMPARE(record->pingedNicknames, (QStringList{u"x"_s, u"alice"_s}));
+    QCOMPARE(record->pingTimes.size(), 2);
 
     QVERIFY(core.deliver({{750, "x 1"}, {752, "alice 1"}, {752, "alice 1"}, {750, "nobody 1"}}));
     QCOMPARE(core.prompts.texts(RecordingPrompts::Kind::Information).size(), 3);
-    QVERIFY(record->pingedNicknames().isEmpty());
-    QVERIFY(record->pingTimes().isEmpty());
+    QVERIFY(record->pingedNicknames.isEmpty());
+    QVERIFY(record->pingTimes.isEmpty());
 }
 
 // What the command line starts ends here: the typed line, the frame, the answer's lines.

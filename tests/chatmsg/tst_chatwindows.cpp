@@ -38,7 +38,7 @@ void TestChatWindows::channelListWindow()
     QVERIFY(core.login());
     TChatWindows windows(core.channelList, core.whois, core.links);
 
-    Q_EMIT core.pages.channelListRequested(0);
+    core.channelList.ListChannels(0);
     TChannelListForm* form = windows.channelListForm();
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowModality(), Qt::ApplicationModal);

@@ -41,7 +41,7 @@ struct Screen {
 
     bool start()
     {
-        control = new ChatPageControl(core.pages, core.view, &window);
+        control = new ChatPageControl(core.core().chat(), core.view, &window);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(control);
         window.resize(700, 400);
@@ -363,7 +363,7 @@ void TestChatUi::longTypedLine()
     const QList<Frame> sent = screen.core.sentSince(screen.fake, before);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.constFirst().payload.size(), 2044);
-    QCOMPARE(screen.core.servers.FindServer(0)->inputHistory().constLast().size(), 10000);
+    QCOMPARE(screen.core.pages.session(0)->inputHistory.constLast().size(), 10000);
 }
 
 void TestChatUi::altDigitSelectsInnerPages()
@@ -541,8 +541,9 @@ void TestChatUi::hotlistMenus()
     QCOMPARE(sheet->onlineView()->objectName(), u"OnlineUsersElTree"_s);
     QCOMPARE(sheet->onlineView()->model()->rowCount(), 1);
     QMenu* menu = sheet->hotlistMenu();
-    QSignalSpy removeRequests(&screen.core.pages, &ChatPages::hotlistRemoveRequested);
-    QSignalSpy addRequests(&screen.core.pages, &ChatPages::hotlistAddRequested);
+    const auto inputBoxes = [&screen] {
+        return screen.core.prompts.texts(RecordingPrompts::Kind::Input);
+    };
     const qsizetype before = screen.fake.frames(0).size();
 
     sheet->prepareHotlistMenu(sheet->onlineView(), {}, false);
@@ -558,8 +559,9 @@ void TestChatUi::hotlistMenus()
     item(menu, u"Message"_s)->trigger();
     QVERIFY(screen.core.pages.FindPrivatePage(0, u"alice"_s));
     QCOMPARE(page->currentPage()->caption(), u"Msg: alice"_s);
+    // "Add" asks for the nickname (the test leaves the box unanswered: nothing is sent).
     item(menu, u"Add"_s)->trigger();
-    QCOMPARE(addRequests.size(), 1);
+    QCOMPARE(inputBoxes().size(), 1);
 
     // The offline list: only Add and, with a row, Remove.
     sheet->prepareHotlistMenu(sheet->offlineView(), {}, false);
@@ -568,21 +570,18 @@ void TestChatUi::hotlistMenus()
     sheet->prepareHotlistMenu(sheet->offlineView(), {}, false);
     QCOMPARE(visibleItems(menu), (QStringList{u"Add"_s, u"Remove"_s}));
     item(menu, u"Remove"_s)->trigger();
-    QCOMPARE(removeRequests.size(), 1);
-    QCOMPARE(removeRequests.constFirst().at(1).toString(), u"bob"_s);
+    QCOMPARE(screen.fake.waitForFrame(303)->payload, QByteArray("bob"));
 
     // The ignore list.
-    QSignalSpy unignore(&screen.core.pages, &ChatPages::ignoreRemoveRequested);
     sheet->prepareIgnoreMenu({}, false);
     QCOMPARE(visibleItems(sheet->ignoreMenu()), QStringList{u"Add"_s});
     selectRow(sheet->ignoreView(), 0);
     sheet->prepareIgnoreMenu({}, false);
     QCOMPARE(visibleItems(sheet->ignoreMenu()), (QStringList{u"Add"_s, u"Remove"_s}));
     item(sheet->ignoreMenu(), u"Remove"_s)->trigger();
-    QCOMPARE(unignore.size(), 1);
-    QCOMPARE(unignore.constFirst().at(1).toString(), u"eve"_s);
+    QCOMPARE(screen.fake.waitForFrame(323)->payload, QByteArray("eve"));
 
-    const QList<Frame> expected{{603, "alice"}};
+    const QList<Frame> expected{{603, "alice"}, {303, "bob"}, {323, "eve"}};
     QCOMPARE(screen.core.sentSince(screen.fake, before), expected);
 }
 
@@ -597,7 +596,6 @@ void TestChatUi::channelMenus()
     auto* frame = qobject_cast<TChannelFrame*>(screen.sheet(channel)->frame());
     QVERIFY(frame);
     QCOMPARE(frame->channelLabel()->text(), u" Channel #a: 2 user(s)"_s);
-    QSignalSpy listRequests(&screen.core.pages, &ChatPages::channelListRequested);
     const qsizetype before = screen.fake.frames(0).size();
 
     // Without a selected row every item is there and does nothing.
@@ -620,12 +618,12 @@ void TestChatUi::channelMenus()
     QCOMPARE(output->objectName(), u"PrivMsgPopupMenu"_s);
     QCOMPARE(visibleItems(output), (QStringList{u"Close"_s, u"List Channels"_s}));
     item(output, u"List Channels"_s)->trigger();
-    QCOMPARE(listRequests.size(), 1);
+    QVERIFY(screen.fake.waitForFrame(617));
     item(output, u"Close"_s)->trigger();
     // The page stays until the server confirms the part.
     QVERIFY(screen.core.pages.FindChannelPage(0, u"#a"_s));
 
-    const QList<Frame> expected{{207, "bob"}, {322, "bob"}, {603, "bob"}, {401, "#a"}};
+    const QList<Frame> expected{{207, "bob"}, {322, "bob"}, {603, "bob"}, {617, {}}, {401, "#a"}};
     QCOMPARE(screen.core.sentSince(screen.fake, before), expected);
 }
 

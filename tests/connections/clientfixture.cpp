@@ -1,8 +1,12 @@
 #include "tests/connections/clientfixture.h"
 
 #include "config/configkeys.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/server.h"
+#include "sharing/shareuploads.h"
+#include "sharing/sharingmodule.h"
 #include "tests/support/fakeserver.h"
+#include "transfers/transfersmodule.h"
 
 #include <QFile>
 #include <QTest>
@@ -45,39 +49,45 @@ QByteArray serversDat(const QList<ServerSetup>& servers)
 
 } // namespace
 
-Client::Client(const QList<ServerSetup>& setups, const Settings& settings, bool keepDefaults)
+std::unique_ptr<ClientCore> Client::makeCore(const QString& directory,
+                                             const QList<ServerSetup>& setups,
+                                             const Settings& settings, bool keepDefaults,
+                                             RecordingPrompts& prompts)
 {
-    const QString datPath = dir.filePath(u"servers.dat"_s);
-    QFile dat(datPath);
-    if (dat.open(QIODevice::WriteOnly))
-        dat.write(serversDat(setups));
-    dat.close();
-    list.load(datPath);
-
-    config = std::make_unique<ConfigStore>(dir.filePath(u"Tavolin.ini"_s));
+    StartDirectory::writeServersDat(directory, serversDat(setups));
+    Settings written;
     if (!keepDefaults)
-        config->WriteInteger(ConfigKey::DefaultDataport, 0);
-    for (const auto& [key, value] : settings)
-        config->WriteString(key, value);
+        written.append({ConfigKey::DefaultDataport.toString(), u"0"_s});
+    written.append(settings);
+    StartDirectory::writeSettings(directory, written);
+    CoreOptions options;
+    options.startDirectory = directory;
+    options.debug = true;
+    return std::make_unique<ClientCore>(options, prompts);
+}
 
-    debugLog.setEnabled(true);
-    servers = std::make_unique<TServers>(list, *config, debugLog);
-    dispatcher = std::make_unique<MessageDispatcher>(*servers);
-    panels = std::make_unique<StatusPanels>(*servers, list);
-    listener = std::make_unique<DataPortListener>(
-        *config, config->ReadInteger(ConfigKey::DefaultDataport, ConfigDefault::DefaultDataport));
-    login = std::make_unique<LoginHandler>(*servers, *dispatcher, *panels, *listener);
-    inlines = std::make_unique<InlineHandlers>(*servers, *dispatcher, prompts);
-    QObject::connect(servers.get(), &TServers::serverText, servers.get(),
-                     [this](int index, const QString& text) {
-                         serverLines.append(QString::number(index) + u": "_s + text);
-                     });
+Client::Client(const QList<ServerSetup>& setups, const Settings& settings, bool keepDefaults)
+    : core(makeCore(dir.path(), setups, settings, keepDefaults, prompts))
+    , config(&core->connection().config())
+    , list(core->connection().serverList())
+    , debugLog(core->connection().debugLog())
+    , servers(&core->connection().servers())
+    , dispatcher(&core->connection().dispatcher())
+    , panels(&core->connection().statusPanels())
+    , listener(&core->transfers().dataPort())
+    , login(&core->connection().login())
+{
+    const auto record = [this](int index, const QString& text) {
+        serverLines.append(QString::number(index) + u": "_s + text);
+    };
+    QObject::connect(login, &LoginHandler::serverText, login, record);
+    QObject::connect(&core->sharing().uploads(), &ShareUploads::serverText, login, record);
 }
 
 Client::~Client()
 {
     // The records' sockets go before the fake servers of the test do.
-    servers.reset();
+    core.reset();
 }
 
 QString Client::status(int serverIndex) const

@@ -1,18 +1,20 @@
 #pragma once
 
-// One client core wired as the program wires it (registry, dispatcher, login, inline
-// handlers, status panels, data-port listener), over a server list loaded from a servers.dat
-// written to a temporary folder. Information boxes are recorded instead of shown.
+// The program's client core (app/clientcore.h), over a start directory in a temporary folder
+// with a servers.dat written from the setups and the given settings in Tavolin.ini. The
+// members below name the objects of the core the connection tests look at. Information boxes
+// are recorded instead of shown; the debug log keeps its lines.
 
+#include "app/clientcore.h"
 #include "config/configstore.h"
 #include "protocol/debuglog.h"
-#include "protocol/inlinehandlers.h"
 #include "protocol/loginhandler.h"
 #include "protocol/messagedispatcher.h"
 #include "protocol/serverlistmodel.h"
 #include "protocol/servers.h"
 #include "protocol/statuspanels.h"
 #include "tests/support/recordingprompts.h"
+#include "tests/support/startdirectory.h"
 #include "transfers/dataportlistener.h"
 
 #include <QList>
@@ -51,8 +53,6 @@ struct ServerSetup {
     QString password;
 };
 
-using Settings = QList<QPair<QString, QString>>;
-
 class Client {
 public:
     // Without "default_dataport" in the settings the data port is 0, so that the login's
@@ -71,16 +71,23 @@ public:
     QStringList boxes() const { return prompts.texts(RecordingPrompts::Kind::Information); }
 
     QTemporaryDir dir;
-    std::unique_ptr<ConfigStore> config;
-    ServerListModel list;
-    DebugLog debugLog;
     RecordingPrompts prompts;
-    std::unique_ptr<TServers> servers;
-    std::unique_ptr<MessageDispatcher> dispatcher;
-    std::unique_ptr<StatusPanels> panels;
-    std::unique_ptr<DataPortListener> listener;
-    std::unique_ptr<LoginHandler> login;
-    std::unique_ptr<InlineHandlers> inlines;
-    // serverText lines, as "index: text".
+    std::unique_ptr<ClientCore> core;
+    ConfigStore* config = nullptr;
+    ServerListModel& list;
+    DebugLog& debugLog;
+    TServers* servers = nullptr;
+    MessageDispatcher* dispatcher = nullptr;
+    StatusPanels* panels = nullptr;
+    DataPortListener* listener = nullptr;
+    LoginHandler* login = nullptr;
+    // The lines for the servers' "Server Messages" pages (login and share upload), as
+    // "index: text".
     QStringList serverLines;
+
+private:
+    static std::unique_ptr<ClientCore> makeCore(const QString& directory,
+                                                const QList<ServerSetup>& setups,
+                                                const Settings& settings, bool keepDefaults,
+                                                RecordingPrompts& prompts);
 };

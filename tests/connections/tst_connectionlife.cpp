@@ -1,5 +1,7 @@
 #include "tests/connections/tst_connectionlife.h"
 
+#include "chat/chatmodule.h"
+#include "chat/chatpages.h"
 #include "config/configkeys.h"
 #include "protocol/server.h"
 #include "protocol/wireformat.h"
@@ -284,18 +286,19 @@ void TestConnectionLife::sendHooks()
     // The echo of a private message runs before the frame is written.
     int framesAtEcho = -1;
     QByteArrayList echoed;
-    client.servers->setPrivateMessageEcho([&](int index, const QByteArrayList& fields) {
+    ChatSender& sender = client.core->chat().pages().sender();
+    sender.setPrivateMessageEcho([&](int index, const QByteArrayList& fields) {
         QCOMPARE(index, 0);
         echoed = fields;
         framesAtEcho = int(fake.frames(0).size());
     });
     bool channelListOpen = true;
-    client.servers->setChannelListRequestFilter([&](int) { return !channelListOpen; });
+    sender.setChannelListRequestFilter([&](int) { return !channelListOpen; });
 
-    client.servers->SendToServer(0, 205, {"alice", "say \"hi\""});
-    client.servers->SendToServer(0, 617, {});
+    sender.send(0, 205, {"alice", "say \"hi\""});
+    sender.send(0, 617, {});
     channelListOpen = false;
-    client.servers->SendToServer(0, 617, {});
+    sender.send(0, 617, {});
 
     QTRY_COMPARE_WITH_TIMEOUT(fake.frames(0).size(), 3, 5000);
     QCOMPARE(echoed, QByteArrayList({"alice", "say \"hi\""}));

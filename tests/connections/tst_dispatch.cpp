@@ -1,9 +1,12 @@
 #include "tests/connections/tst_dispatch.h"
 
+#include "chat/chatmodule.h"
+#include "chat/chatpages.h"
 #include "protocol/server.h"
 #include "tests/connections/clientfixture.h"
 #include "tests/support/fakeserver.h"
 
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +28,34 @@ struct Call {
     int serverIndex;
     MessageInput input;
 };
+
+using Kind = MessageDispatcher::InputKind;
+using Shape = MessageDispatcher::Shape;
+
+// Every type the client handles, with the input its handler indexes into. The types whose
+// subsystem is not built yet are here too, so that their handlers are held to the same shape.
+const QMap<int, Shape>& ExpectedShapes()
+{
+    static const QMap<int, Shape> shapes = {
+        {0, {Kind::Whole, 0}},        {3, {Kind::Whole, 0}},      {8, {Kind::None, 0}},
+        {9, {Kind::None, 0}},         {10, {Kind::None, 0}},      {201, {Kind::Fields, 9}},
+        {202, {Kind::None, 0}},       {204, {Kind::Fields, 6}},   {205, {Kind::KeepQuotes, 2}},
+        {206, {Kind::Fields, 2}},     {209, {Kind::Fields, 2}},   {210, {Kind::Whole, 0}},
+        {212, {Kind::Fields, 7}},     {213, {Kind::None, 0}},     {214, {Kind::Fields, 3}},
+        {301, {Kind::Whole, 0}},      {302, {Kind::Whole, 0}},    {316, {Kind::None, 0}},
+        {322, {Kind::Whole, 0}},      {323, {Kind::Whole, 0}},    {324, {Kind::Whole, 0}},
+        {325, {Kind::Whole, 0}},      {326, {Kind::Whole, 0}},    {401, {Kind::Whole, 0}},
+        {403, {Kind::KeepQuotes, 3}}, {404, {Kind::Whole, 0}},    {405, {Kind::Whole, 0}},
+        {406, {Kind::Fields, 4}},     {407, {Kind::Fields, 4}},   {408, {Kind::Fields, 4}},
+        {410, {Kind::Fields, 2}},     {501, {Kind::Fields, 6}},   {601, {Kind::Fields, 2}},
+        {604, {Kind::Fields, 11}},    {605, {Kind::Fields, 3}},   {607, {Kind::Fields, 3}},
+        {617, {Kind::None, 0}},       {618, {Kind::Fields, 3}},   {620, {Kind::Fields, 4}},
+        {621, {Kind::Whole, 0}},      {627, {Kind::Fields, 2}},   {628, {Kind::Fields, 2}},
+        {750, {Kind::FirstWord, 0}},  {751, {Kind::Whole, 0}},    {752, {Kind::FirstWord, 0}},
+        {824, {Kind::Fields, 3}},     {10112, {Kind::Fields, 5}},
+    };
+    return shapes;
+}
 
 } // namespace
 
@@ -56,9 +87,9 @@ void TestDispatch::handlerInput()
     QFETCH(QByteArray, payload);
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, fields);
-    const auto entry = MessageDispatcher::entry(quint32(type));
-    QVERIFY(entry);
-    const MessageInput input = MessageDispatcher::prepareInput(*entry, payload);
+    QVERIFY(ExpectedShapes().contains(type));
+    const MessageInput input =
+        MessageDispatcher::prepareInput(ExpectedShapes().value(type), payload);
     QCOMPARE(input.text, text);
     QCOMPARE(input.fields, fields);
 }
@@ -107,14 +138,16 @@ void TestDispatch::informationBoxes()
     FakeServer fake;
     Client client({ServerSetup(fake.port())});
     QVERIFY(client.connectAndLogin(fake, 0));
-    client.servers->FindServer(0)->ignoreSet() = QStringList{u"x"_s, u"y"_s, u"z"_s};
+    ChatSession* session = client.core->chat().pages().session(0);
+    QVERIFY(session);
+    session->ignoreSet = QStringList{u"x"_s, u"y"_s, u"z"_s};
 
     fake.send(0, quint32(type), payload);
     QTRY_COMPARE_WITH_TIMEOUT(client.boxes().size(), 1, 5000);
     QCOMPARE(client.boxes().first(), text);
     // The box does not hold the connection up.
     QCOMPARE(client.status(0), u"Connected"_s);
-    QCOMPARE(client.servers->FindServer(0)->ignoreSet().isEmpty(), type == 326);
+    QCOMPARE(session->ignoreSet.isEmpty(), type == 326);
 }
 
 void TestDispatch::serverDisconnect316()
@@ -144,7 +177,7 @@ void TestDispatch::onlyLogged_data()
     QTest::newRow("9999") << 9999 << QByteArray("hello");
     QTest::newRow("type 1") << 1 << QByteArray("x");
     QTest::newRow("65535") << 65535 << QByteArray();
-    QTest::newRow("in the table, no handler yet") << 404 << QByteArray("notice");
+    QTest::newRow("a notice: no box, no login line") << 404 << QByteArray("notice");
 }
 
 void TestDispatch::onlyLogged()
@@ -172,9 +205,9 @@ void TestDispatch::emptyPayloadForEveryType_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("status");
-    for (const MessageDispatcher::Entry& entry : MessageDispatcher::Table) {
+    for (const int type : ExpectedShapes().keys()) {
         QString status = u"Connected"_s;
-        switch (entry.type) {
+        switch (type) {
         case 0:
             status = u"Server error"_s;
             break;
@@ -190,7 +223,7 @@ void TestDispatch::emptyPayloadForEveryType_data()
         default:
             break;
         }
-        QTest::addRow("%d", int(entry.type)) << int(entry.type) << status;
+        QTest::addRow("%d", type) << type << status;
     }
 }
 
@@ -204,10 +237,12 @@ void TestDispatch::emptyPayloadForEveryType()
     QVERIFY(client.connectAndLogin(fake, 0));
     // Types whose subsystem is not wired here get a recording handler.
     QList<Call> calls;
+    const Shape expected = ExpectedShapes().value(type);
     if (!client.dispatcher->hasHandler(quint16(type))) {
-        client.dispatcher->registerHandler(quint16(type), [&](int index, const MessageInput& in) {
-            calls.append({index, in});
-        });
+        client.dispatcher->registerHandler(quint16(type), expected,
+                                           [&](int index, const MessageInput& in) {
+                                               calls.append({index, in});
+                                           });
     }
 
     const qsizetype before = client.debugLog.lineCount(DebugLog::Direction::Incoming);
@@ -216,8 +251,10 @@ void TestDispatch::emptyPayloadForEveryType()
     QVERIFY(waitForIncoming(client, before, status == u"Connected"_s ? 2 : 1));
     QVERIFY2(client.waitForStatus(0, status), qPrintable(client.status(0)));
 
-    const auto entry = MessageDispatcher::entry(quint32(type));
+    // The handler that is registered declared the shape it indexes into.
+    const auto entry = client.dispatcher->shape(quint32(type));
     QVERIFY(entry);
+    QCOMPARE(*entry, expected);
     if (!calls.isEmpty()) {
         QCOMPARE(calls.size(), 1);
         const MessageInput& input = calls.first().input;
@@ -230,6 +267,20 @@ void TestDispatch::emptyPayloadForEveryType()
     }
     if (type == 8) // the nickname is free: the new-user login goes out
         QVERIFY(fake.waitForFrame(6));
+}
+
+void TestDispatch::everyHandlerDeclaresItsShape()
+{
+    // Each subsystem registers its own types; all of them keep to the shapes above, and
+    // none registers a type that is not listed there.
+    FakeServer fake;
+    Client client({ServerSetup(fake.port())});
+    const QList<quint16> handled = client.dispatcher->handledTypes();
+    QVERIFY(!handled.isEmpty());
+    for (const quint16 type : handled) {
+        QVERIFY2(ExpectedShapes().contains(type), qPrintable(QString::number(type)));
+        QCOMPARE(*client.dispatcher->shape(type), ExpectedShapes().value(type));
+    }
 }
 
 void TestDispatch::hostileStreams_data()
@@ -299,7 +350,7 @@ void TestDispatch::burstInOrder()
     Client client({ServerSetup(fake.port())});
     QVERIFY(client.connectAndLogin(fake, 0));
     QByteArrayList seen;
-    client.dispatcher->registerHandler(404,
+    client.dispatcher->registerHandler(404, MessageShape::whole(),
                                        [&](int, const MessageInput& in) { seen.append(in.text); });
 
     constexpr int Count = 5000;
@@ -322,7 +373,7 @@ void TestDispatch::stopEndsTheBatch()
     Client client({ServerSetup(fake.port())});
     QVERIFY(client.connectAndLogin(fake, 0));
     QByteArrayList seen;
-    client.dispatcher->registerHandler(404,
+    client.dispatcher->registerHandler(404, MessageShape::whole(),
                                        [&](int, const MessageInput& in) { seen.append(in.text); });
 
     fake.sendRaw(0, FakeServer::encode(404, "before") + FakeServer::encode(10, {}) +
@@ -337,12 +388,13 @@ void TestDispatch::staleLoginAcknowledgement()
 {
     FakeServer fake;
     Client client({ServerSetup(fake.port())});
-    QSignalSpy acknowledged(client.servers.get(), &TServers::loginAcknowledged);
+    QSignalSpy acknowledged(client.login, &LoginHandler::loginAcknowledged);
 
     // The user drops the connection while the acknowledgement is on its way: here the user's
     // disconnect happens in the handler of the frame before it, in the same read.
     client.dispatcher->registerHandler(
-        404, [&](int index, const MessageInput&) { client.servers->disconnectServer(index); });
+        404, MessageShape::whole(),
+        [&](int index, const MessageInput&) { client.servers->disconnectServer(index); });
     client.servers->connectServer(0);
     QVERIFY(fake.waitForFrame(2));
     fake.sendRaw(0, FakeServer::encode(404, "bye") + FakeServer::encode(3, "anon@1.2.3.4"));

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void onlyLogged();
     void emptyPayloadForEveryType_data();
     void emptyPayloadForEveryType();
+    void everyHandlerDeclaresItsShape();
     void hostileStreams_data();
     void hostileStreams();
     void burstInOrder();

@@ -22,7 +22,7 @@ void TestLogin::loginWithDefaults()
     // 6699 on, the quoted version, line speed 0.
     FakeServer fake;
     Client client({ServerSetup(fake.port())}, {}, /*keepDefaults=*/true);
-    QSignalSpy acknowledged(client.servers.get(), &TServers::loginAcknowledged);
+    QSignalSpy acknowledged(client.login, &LoginHandler::loginAcknowledged);
 
     client.servers->connectServer(0);
     QCOMPARE(client.status(0), u"Connecting..."_s);
@@ -51,7 +51,7 @@ void TestLogin::loginWithDefaults()
     QCOMPARE(client.listener->boundPort(), port);
 
     // The last record going stops the listening, not the listener.
-    QSignalSpy lastReleased(client.servers.get(), &TServers::lastRecordReleased);
+    QSignalSpy lastReleased(client.servers, &TServers::lastRecordReleased);
     client.servers->disconnectServer(0);
     QCOMPARE(client.status(0), u"Not connected"_s);
     QVERIFY(client.waitForNoRecord(0));
@@ -241,7 +241,8 @@ void TestLogin::totals()
     QList<ServerSetup> setups;
     for (const QString& host : hosts)
         setups.append(ServerSetup(fake.port(), host));
-    Client client(setups);
+    // The Servers page stays in front: no chat page is shown until the test says so.
+    Client client(setups, {{u"chat_switch_connect"_s, u"0"_s}});
     for (int i = 0; i < int(hosts.size()); ++i)
         QVERIFY(client.connectAndLogin(fake, i));
     const auto handled214 = [&] {

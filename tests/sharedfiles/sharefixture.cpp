@@ -3,6 +3,7 @@
 #include "protocol/loginhandler.h"
 #include "protocol/servers.h"
 #include "sharing/sharemessages.h"
+#include "sharing/sharingmodule.h"
 #include "tests/sharing/mp3fixtures.h"
 #include "tests/support/fakeserver.h"
 
@@ -122,23 +123,13 @@ QByteArray ReadNative(const QByteArray& path)
 
 ShareClient::ShareClient(const QList<int>& ports)
     : client(Setups(ports))
+    , catalogue(&client.core->sharing().catalogue())
+    , uploads(&client.core->sharing().uploads())
+    , scanner(&client.core->sharing().scanner())
 {
-    catalogue =
-        std::make_unique<SharedCatalogue>(*client.servers, client.prompts, client.dir.path());
-    catalogue->load();
-    uploads = std::make_unique<ShareUploads>(*client.servers, *catalogue);
-    scanner = std::make_unique<ShareScanner>(*client.servers, *catalogue);
-    client.login->setShareUploadStarter(
-        [this](int serverIndex) { uploads->StartShareUpload(serverIndex); });
 }
 
-ShareClient::~ShareClient()
-{
-    // The workers end before the catalogue and the registry they use.
-    scanner.reset();
-    uploads.reset();
-    client.login->setShareUploadStarter({});
-}
+ShareClient::~ShareClient() = default;
 
 void ShareClient::writeSharedDat(const QByteArray& content)
 {
@@ -168,14 +159,14 @@ QByteArrayList ShareClient::AllKinds()
 bool ShareClient::scan(const QStringList& folders, bool withSubfolders, const QByteArrayList& kinds,
                        int timeoutMs)
 {
-    QSignalSpy finished(scanner.get(), &ShareScanner::scanFinished);
+    QSignalSpy finished(scanner, &ShareScanner::scanFinished);
     scanner->start({folders, withSubfolders, kinds});
     return finished.wait(timeoutMs);
 }
 
 bool ShareClient::connectAndWaitForUpload(FakeServer& fake, int serverIndex, int timeoutMs)
 {
-    QSignalSpy finished(uploads.get(), &ShareUploads::uploadFinished);
+    QSignalSpy finished(uploads, &ShareUploads::uploadFinished);
     const bool uploading = !catalogue->list().isEmpty();
     if (!client.connectAndLogin(fake, serverIndex, timeoutMs))
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers of the sharing tests: a client core wired with the sharing objects as app/ wires
-// them (over the connections tests' Client fixture), a folder of test files, the MP3 files made
+// Helpers of the sharing tests: the program's client core (the connections tests' Client
+// fixture) with its sharing objects at hand, a folder of test files, the MP3 files made
 // once with lame, and the share frames a fake server received.
 
 #include "protocol/framereader.h"
@@ -70,9 +70,10 @@ public:
     QList<QByteArray> rowPaths() const;
 
     Client client;
-    std::unique_ptr<SharedCatalogue> catalogue;
-    std::unique_ptr<ShareUploads> uploads;
-    std::unique_ptr<ShareScanner> scanner;
+    // The core's sharing objects.
+    SharedCatalogue* catalogue = nullptr;
+    ShareUploads* uploads = nullptr;
+    ShareScanner* scanner = nullptr;
 };
 
 // MP3 files made once per test run with lame.

@@ -1,9 +1,11 @@
 // The share folders dialog, the Shares page and their place in the main window, offscreen.
 
 #include "app/clientcore.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/statuspanels.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharescanner.h"
+#include "sharing/sharingmodule.h"
 #include "tests/sharedfiles/sharefixture.h"
 #include "tests/support/recordingprompts.h"
 #include "ui/clientform.h"
@@ -216,7 +218,7 @@ void TestSharedFilesUi::sharesPageScansAndUnshares()
     QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 5000);
     QVERIFY(SelectInTree(*form, QFile::decodeName(f)));
     QTest::mouseClick(form->addButton(), Qt::LeftButton);
-    QSignalSpy finished(client.scanner.get(), &ShareScanner::scanFinished);
+    QSignalSpy finished(client.scanner, &ShareScanner::scanFinished);
     QTest::mouseClick(form->okButton(), Qt::LeftButton);
     QCOMPARE(page.sharedFoldersButton()->text(), u"Stop"_s);
     QVERIFY(finished.wait(20000));
@@ -274,7 +276,7 @@ void TestSharedFilesUi::stopButtonStopsScan()
         ~Release() { semaphore.release(1000); }
     } release{goOn};
 
-    QSignalSpy finished(client.scanner.get(), &ShareScanner::scanFinished);
+    QSignalSpy finished(client.scanner, &ShareScanner::scanFinished);
     client.scanner->start({{dir.path()}, true, ShareClient::AllKinds()});
     QVERIFY(reached.tryAcquire(1, 5000));
     QCOMPARE(page.sharedFoldersButton()->text(), u"Stop"_s);
@@ -298,11 +300,12 @@ void TestSharedFilesUi::mainWindowShowsShares()
     ini.close();
     QVERIFY(WriteNative(dir.native() + "/shared.dat", "/m/b.mp3\r\n/m/a.mp3\r\n"));
     RecordingPrompts prompts;
-    ClientCore core(dir.path(), {}, prompts);
-    QCOMPARE(core.catalogue().list().entries(), (QList<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
-    QVERIFY(!core.catalogue().kinds().isEmpty() || QMimeDatabase().allMimeTypes().isEmpty());
+    ClientCore core(CoreOptions{dir.path()}, prompts);
+    SharedCatalogue& catalogue = core.sharing().catalogue();
+    QCOMPARE(catalogue.list().entries(), (QList<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
+    QVERIFY(!catalogue.kinds().isEmpty() || QMimeDatabase().allMimeTypes().isEmpty());
 
-    TClientForm form(core.formContext());
+    TClientForm form(core);
     QTabWidget* pages = form.pageControl();
     QCOMPARE(pages->tabText(TClientForm::SharesPage), u"Shares"_s);
     QCOMPARE(pages->widget(TClientForm::SharesPage), form.sharesTabSheet());
@@ -312,9 +315,8 @@ void TestSharedFilesUi::mainWindowShowsShares()
     QVERIFY(form.findChild<QMenu*>(u"SharedPopupMenu"_s));
 
     // Rows coming into the view write the sharing totals into panel 4.
-    core.catalogue().model().addRows({ShareRow::fromPath("/m/a.mp3", 1536000, 128, 1, 44100)},
-                                     true);
-    QCOMPARE(core.statusPanels().text(StatusPanels::SharingPanel),
+    catalogue.model().addRows({ShareRow::fromPath("/m/a.mp3", 1536000, 128, 1, 44100)}, true);
+    QCOMPARE(core.connection().statusPanels().text(StatusPanels::SharingPanel),
              u"Sharing: 1 file(s), 0.00 GB"_s);
     core.shutdown();
 }

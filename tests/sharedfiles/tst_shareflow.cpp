@@ -270,13 +270,13 @@ void TestShareFlow::uploadStopsOnDisconnect()
     client.uploads->setFileHookForTests([&](const QByteArray& path) {
         inspected.append(PathFileName(path));
         if (path.endsWith("/f3.mp3")) {
-            OnMainThread(client.client.servers.get(), [&] {
+            OnMainThread(client.client.servers, [&] {
                 client.client.servers->DisconnectServer(client.client.servers->FindServer(0),
                                                         u"Not connected"_s);
             });
         }
     });
-    QSignalSpy finished(client.uploads.get(), &ShareUploads::uploadFinished);
+    QSignalSpy finished(client.uploads, &ShareUploads::uploadFinished);
     QVERIFY(client.client.connectAndLogin(fake, 0));
     QVERIFY(finished.count() > 0 || finished.wait(WaitMs));
     QVERIFY(fake.waitForDisconnected(0));
@@ -329,7 +329,7 @@ void TestShareFlow::scanAnnouncesAndLists()
     ShareClient client({fake.port()});
     QVERIFY(client.connectAndWaitForUpload(fake, 0));
 
-    QSignalSpy captions(client.scanner.get(), &ShareScanner::buttonCaptionChanged);
+    QSignalSpy captions(client.scanner, &ShareScanner::buttonCaptionChanged);
     QVERIFY(client.scan({QFile::decodeName(f)}));
     QCOMPARE(captions.count(), 2);
     QCOMPARE(captions.at(0).at(0).toString(), u"Stop"_s);
@@ -462,9 +462,9 @@ void TestShareFlow::stopDuringWalk()
     int entries = 0;
     client.scanner->setFileHookForTests([&](const QByteArray&) {
         if (++entries == 2)
-            OnMainThread(client.scanner.get(), [&] { client.scanner->stop(); });
+            OnMainThread(client.scanner, [&] { client.scanner->stop(); });
     });
-    QSignalSpy captions(client.scanner.get(), &ShareScanner::buttonCaptionChanged);
+    QSignalSpy captions(client.scanner, &ShareScanner::buttonCaptionChanged);
     QVERIFY(client.scan({dir.path()}));
     QCOMPARE(entries, 2);
     QCOMPARE(captions.count(), 2); // "Stop", then back at the press
@@ -498,7 +498,7 @@ void TestShareFlow::scanConfirmedWhileStoppedScanEnds()
         ~Release() { semaphore.release(1000); }
     } release{goOn};
 
-    QSignalSpy finished(client.scanner.get(), &ShareScanner::scanFinished);
+    QSignalSpy finished(client.scanner, &ShareScanner::scanFinished);
     client.scanner->start({{QFile::decodeName(a)}, true, ShareClient::AllKinds()});
     QVERIFY(reached.tryAcquire(1, 5000));
     client.scanner->stop();
@@ -521,7 +521,7 @@ void TestShareFlow::shutdownDuringScan()
     const QByteArray old = dir.native() + "/f0.txt";
     ShareClient client({});
     client.writeSharedDat(old + "\r\n");
-    QSignalSpy finished(client.scanner.get(), &ShareScanner::scanFinished);
+    QSignalSpy finished(client.scanner, &ShareScanner::scanFinished);
     client.scanner->start({{dir.path()}, true, ShareClient::AllKinds()});
     // The program closes at once: the scan stops, saves the list as it was, and is over when
     // shutdown() returns.

@@ -3,11 +3,14 @@
 // folders, page rule, debug switch, splash, uptime and throughput, login pages, close).
 
 #include "app/clientcore.h"
+#include "app/mainviewstate.h"
 #include "chat/chatlines.h"
+#include "chat/chatmodule.h"
+#include "chat/chatpages.h"
 #include "chat/commandinterpreter.h"
-#include "chat/mainviewstate.h"
 #include "config/configkeys.h"
 #include "config/configstore.h"
+#include "protocol/connectionmodule.h"
 #include "protocol/debuglog.h"
 #include "protocol/server.h"
 #include "protocol/serverlistmodel.h"
@@ -17,6 +20,7 @@
 #include "tests/support/fakeserver.h"
 #include "tests/support/recordingprompts.h"
 #include "transfers/dataportlistener.h"
+#include "transfers/transfersmodule.h"
 #include "ui/appicon.h"
 #include "ui/chatpagecontrol.h"
 #include "ui/clientform.h"
@@ -63,8 +67,12 @@ struct Program {
             writeFile(u"servers.dat"_s,
                       "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
                           QByteArray::number(serverPort) + " \"\" \"\"\n\n");
-        core = std::make_unique<ClientCore>(dir.path(), options, prompts, std::move(now));
-        form = std::make_unique<TClientForm>(core->formContext(), options);
+        CoreOptions coreOptions;
+        coreOptions.startDirectory = dir.path();
+        coreOptions.debug = options.debug;
+        coreOptions.now = std::move(now);
+        core = std::make_unique<ClientCore>(coreOptions, prompts);
+        form = std::make_unique<TClientForm>(*core, options);
     }
     ~Program()
     {
@@ -81,14 +89,14 @@ struct Program {
 
     QString status(int serverIndex) const
     {
-        return core->serverList().cell(serverIndex, ServerListModel::StatusColumn);
+        return core->connection().serverList().cell(serverIndex, ServerListModel::StatusColumn);
     }
 
     bool login(FakeServer& fake)
     {
         fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")},
                               Frame{621, QByteArrayLiteral("Welcome to the test server")}});
-        core->servers().connectServer(0);
+        core->connection().servers().connectServer(0);
         return QTest::qWaitFor([this] { return status(0) == u"Connected"_s; }, 5000);
     }
 
@@ -203,7 +211,7 @@ void TestClientForm::serverPages()
     QCOMPARE(inner->tabText(ServersTabSheet::ServerMessagesPage), u"Server Messages"_s);
     QCOMPARE(inner->currentIndex(), int(ServersTabSheet::ServerListPage));
     QVERIFY(inner->widget(ServersTabSheet::ServerListPage)->isAncestorOf(sheet->serversTreeView()));
-    QCOMPARE(sheet->serversTreeView()->model(), &program.core->serverList());
+    QCOMPARE(sheet->serversTreeView()->model(), &program.core->connection().serverList());
 
     // Notices from every server are one red, bold stream the user only reads.
     const QPlainTextEdit* memo = program.form->findChild<QPlainTextEdit*>(u"ServerMessagesMemo"_s);
@@ -335,7 +343,7 @@ void TestClientForm::panelTextOutsideRange()
 void TestClientForm::statusBarMirrorsTheCore()
 {
     Program program;
-    StatusPanels& panels = program.core->statusPanels();
+    StatusPanels& panels = program.core->connection().statusPanels();
     panels.setText(StatusPanels::SharingPanel, u"Sharing: 0 file(s), 0.0 GB"_s);
     panels.setText(StatusPanels::UsersPanel, u"12 Users"_s);
     for (int panel = 0; panel < StatusPanels::PanelCount; ++panel)
@@ -396,9 +404,9 @@ void TestClientForm::startupFolders()
     const QDir start(program.dir.path());
     QVERIFY(start.exists(u"Incomplete"_s));
     QVERIFY(start.exists(downloads));
-    QCOMPARE(program.core->downloadDirectory(), start.absoluteFilePath(downloads));
+    QCOMPARE(program.core->transfers().downloadDirectory(), start.absoluteFilePath(downloads));
     // The listener exists from the start but waits for the first login.
-    QVERIFY(!program.core->dataPort().isActive());
+    QVERIFY(!program.core->transfers().dataPort().isActive());
 }
 
 void TestClientForm::pageRule_data()
@@ -445,15 +453,15 @@ void TestClientForm::debugPanel()
     options.debug = debug;
     Program program(options);
     // A frame sent to a server index without a connection still passes the debug log.
-    program.core->servers().SendToServer(3, 404, {QByteArrayLiteral("x")});
+    program.core->connection().servers().SendToServer(3, 404, {QByteArrayLiteral("x")});
 
     DebugPanel* panel = program.form->findChild<DebugPanel*>(u"DebugPanel"_s);
     QCOMPARE(panel != nullptr, debug);
     QCOMPARE(program.form->debugPanel(), panel);
     if (!debug) {
         // No panel, and no debug line is made at all.
-        QCOMPARE(program.core->debugLog().lineCount(DebugLog::Direction::Outgoing), 0);
-        QCOMPARE(program.core->debugLog().lineCount(DebugLog::Direction::Incoming), 0);
+        QCOMPARE(program.core->connection().debugLog().lineCount(DebugLog::Direction::Outgoing), 0);
+        QCOMPARE(program.core->connection().debugLog().lineCount(DebugLog::Direction::Incoming), 0);
         return;
     }
     QStringList labels;
@@ -468,16 +476,16 @@ void TestClientForm::debugPanel()
     QCOMPARE(out->currentText(), u"Server: 3 Len: 1 Msg: 404 Text: x"_s);
 
     // The newest line is the one shown.
-    program.core->servers().SendToServer(3, 404, {QByteArrayLiteral("y")});
+    program.core->connection().servers().SendToServer(3, 404, {QByteArrayLiteral("y")});
     QCOMPARE(out->count(), 2);
     QCOMPARE(out->currentText(), u"Server: 3 Len: 1 Msg: 404 Text: y"_s);
 
     // KILLDEBUG takes the panel away and nothing more is recorded.
-    program.core->commands().RunCommand(3, u"KILLDEBUG"_s, QString());
+    program.core->chat().commands().RunCommand(3, u"KILLDEBUG"_s, QString());
     QTRY_VERIFY_WITH_TIMEOUT(!program.form->findChild<DebugPanel*>(u"DebugPanel"_s), 2000);
     QCOMPARE(program.form->debugPanel(), nullptr);
-    program.core->servers().SendToServer(3, 404, {QByteArrayLiteral("z")});
-    QCOMPARE(program.core->debugLog().lineCount(DebugLog::Direction::Outgoing), 2);
+    program.core->connection().servers().SendToServer(3, 404, {QByteArrayLiteral("z")});
+    QCOMPARE(program.core->connection().debugLog().lineCount(DebugLog::Direction::Outgoing), 2);
 }
 
 void TestClientForm::aboutFromTheHelpMenu()
@@ -543,20 +551,20 @@ void TestClientForm::uptimeAndThroughput()
     QCOMPARE(transfers->upText()->text(), u"Up: 0 (0.0kB/s) 0.00MB"_s);
 
     now = start.addSecs(26 * 3600);
-    program.core->uptime().tick();
+    program.core->connection().uptime().tick();
     now = start.addSecs(26 * 3600 + 1);
-    program.core->uptime().tick();
+    program.core->connection().uptime().tick();
     QCOMPARE(program.form->clientStatusBar()->panelText(ClientStatusBar::UptimePanel),
              u"26:00:01"_s);
-    program.core->uptime().setCounterSource([] {
+    program.core->connection().uptime().setCounterSource([] {
         return UptimeClock::Counters{2, 0, 2 * 1048576, 0};
     });
     // 2 MB since the sample at 26:00:00, two seconds ago.
     now = start.addSecs(26 * 3600 + 2);
-    program.core->uptime().tick();
+    program.core->connection().uptime().tick();
     QCOMPARE(transfers->downText()->text(), u"Down: 2 (1024.0kB/s) 2.00MB"_s);
     QCOMPARE(transfers->upText()->text(), u"Up: 0 (0.0kB/s) 0.00MB"_s);
-    QVERIFY(program.core->uptime().isRunning());
+    QVERIFY(program.core->connection().uptime().isRunning());
 }
 
 void TestClientForm::loginShowsTheServerPage()
@@ -608,10 +616,10 @@ void TestClientForm::loginShowsTheServerPage()
     input->setText(u"hello"_s);
     QTest::keyClick(input, Qt::Key_Return);
     QCOMPARE(input->text(), QString());
-    QCOMPARE(program.core->servers().FindServer(0)->inputHistory(), QStringList{u"hello"_s});
+    QCOMPARE(program.core->chat().pages().session(0)->inputHistory, QStringList{u"hello"_s});
 
     // The connection goes, and its page with it; the Chat page closes.
-    program.core->servers().disconnectServer(0);
+    program.core->connection().servers().disconnectServer(0);
     QTRY_COMPARE_WITH_TIMEOUT(chat->count(), 0, 5000);
     QCOMPARE(form.pageControl()->currentIndex(), int(TClientForm::ServersPage));
     QCOMPARE(form.clientStatusBar()->panelText(ClientStatusBar::NicknamePanel), QString());
@@ -637,7 +645,7 @@ void TestClientForm::closeAsksFirst()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(program.login(fake));
     QSignalSpy closed(&form, &TClientForm::closed);
-    program.core->config().WriteInteger(ConfigKey::MaxDownloads, 5);
+    program.core->connection().config().WriteInteger(ConfigKey::MaxDownloads, 5);
 
     // No: everything goes on, the connection included.
     program.prompts.confirmAnswers = {false};
@@ -647,7 +655,7 @@ void TestClientForm::closeAsksFirst()
     QVERIFY(form.isVisible());
     QCOMPARE(closed.size(), 0);
     QVERIFY(!program.core->isShutDown());
-    QVERIFY(program.core->uptime().isRunning());
+    QVERIFY(program.core->connection().uptime().isRunning());
     QVERIFY(fake.isConnected(0));
     QCOMPARE(program.status(0), u"Connected"_s);
 
@@ -657,9 +665,9 @@ void TestClientForm::closeAsksFirst()
     QCOMPARE(closed.size(), 1);
     QVERIFY(!form.isVisible());
     QVERIFY(program.core->isShutDown());
-    QVERIFY(!program.core->uptime().isRunning());
+    QVERIFY(!program.core->connection().uptime().isRunning());
     QCOMPARE(program.status(0), u"Not connected"_s);
-    QCOMPARE(program.core->servers().ServerCount(), 0);
+    QCOMPARE(program.core->connection().servers().ServerCount(), 0);
     QVERIFY(fake.waitForDisconnected(0));
     const ConfigStore written(program.dir.filePath(u"Tavolin.ini"_s));
     QCOMPARE(written.ReadInteger(ConfigKey::MaxDownloads, 0), 5);

@@ -7,16 +7,16 @@
 // Selecting one of them then keeps the page that was current and tells the user to connect
 // first. Every change of the main page or of the chat page refreshes the status-bar totals.
 //
-// After a login the registry may ask for the server's page to come to the front
-// (chat_switch_connect); the first server page made becomes the current chat page, as the
-// first tab of a page control does.
+// After a login the login may ask for the server's page to come to the front
+// (chat_switch_connect), and the chat asks for its tab or a server's page when a channel or
+// conversation opens; the client core connects those requests here. The first server page
+// made becomes the current chat page, as the first tab of a page control does.
 
 #include <QObject>
 
 class ChatPages;
 class ServerPage;
 class StatusPanels;
-class TServers;
 class UserPrompts;
 
 class MainViewState final : public QObject {
@@ -29,8 +29,8 @@ public:
     static constexpr int PageCount = 5;
     static constexpr int NoChatPage = -1;
 
-    MainViewState(TServers& servers, ChatPages& chatPages, StatusPanels& statusPanels,
-                  UserPrompts& prompts, QObject* parent = nullptr);
+    MainViewState(ChatPages& chatPages, StatusPanels& statusPanels, UserPrompts& prompts,
+                  QObject* parent = nullptr);
 
     MainPage mainPage() const { return m_mainPage; }
     // The main page that was current before the last change.

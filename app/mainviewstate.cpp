@@ -1,14 +1,13 @@
-#include "chat/mainviewstate.h"
+#include "app/mainviewstate.h"
 
 #include "chat/chatpages.h"
 #include "chat/serverpage.h"
 #include "config/userprompts.h"
-#include "protocol/servers.h"
 #include "protocol/statuspanels.h"
 
 using namespace Qt::StringLiterals;
 
-MainViewState::MainViewState(TServers& servers, ChatPages& chatPages, StatusPanels& statusPanels,
+MainViewState::MainViewState(ChatPages& chatPages, StatusPanels& statusPanels,
                              UserPrompts& prompts, QObject* parent)
     : QObject(parent)
     , m_chatPages(chatPages)
@@ -17,7 +16,6 @@ MainViewState::MainViewState(TServers& servers, ChatPages& chatPages, StatusPane
 {
     connect(&m_chatPages, &ChatPages::pageAdded, this, &MainViewState::onPageAdded);
     connect(&m_chatPages, &ChatPages::pageRemoved, this, &MainViewState::onPageRemoved);
-    connect(&servers, &TServers::chatSwitchRequested, this, &MainViewState::showServerPage);
 }
 
 bool MainViewState::needsServer(int page)
