@@ -4,14 +4,12 @@
 
 #include <QBrush>
 #include <QSize>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ProtocolsSection = u"Protocols"_s;
-const QString ProtocolKey = u"protocol"_s;
-const QString BookmarkKey = u"bookmark"_s;
 const QString GroupSuffix = u" protocol"_s;
 const QString NotAffiliated = u"Not affiliated"_s;
 
@@ -35,11 +33,6 @@ constexpr std::array<ColumnInfo, ServerListModel::ColumnCount> Columns = {{
 bool SameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool IsSectionOwnKey(const QString& key)
-{
-    return SameName(key, ProtocolKey) || SameName(key, BookmarkKey);
 }
 
 bool HasControlCharacter(const QString& text)
@@ -286,96 +279,44 @@ QVariant ServerListModel::headerData(int section, Qt::Orientation orientation, i
 
 void ServerListModel::resetToEmpty()
 {
-    m_root->children.clear();
-    m_servers.clear();
-    auto group = std::make_unique<Node>();
-    group->kind = RowKind::ProtocolGroup;
-    group->name = protocolNames().first();
     // Checked, like the Opennap=1 that the first save writes and every later load reads.
-    group->checked = true;
-    m_root->append(std::move(group));
+    buildTree({{{protocolNames().first(), true}}, {}});
 }
 
 bool ServerListModel::load(const QString& path)
 {
     beginResetModel();
-    m_root->children.clear();
-    m_servers.clear();
-    m_file.setPath(path);
-    const QString& defaultProtocol = protocolNames().first();
-
-    if (!m_file.load()) {
-        // An empty in-memory file for that path; Opennap=1 is written into it already so that
-        // the first save (after the first change) starts the file with its protocol group.
-        m_file.setValue(ProtocolsSection, defaultProtocol, u"1"_s);
-        resetToEmpty();
-        endResetModel();
-        return true;
-    }
-
-    if (!m_file.hasKey(ProtocolsSection, defaultProtocol))
-        m_file.setValue(ProtocolsSection, defaultProtocol, u"1"_s);
-
-    const QStringList protocols = m_file.keys(ProtocolsSection);
-    for (const QString& protocol : protocols) {
-        auto group = std::make_unique<Node>();
-        group->kind = RowKind::ProtocolGroup;
-        group->name = protocol;
-        bool ok = false;
-        const int mark = m_file.value(ProtocolsSection, protocol).toInt(&ok);
-        group->checked = !ok || mark != 0;
-        m_root->append(std::move(group));
-    }
-
-    const auto rowOfProtocol = [&protocols](const QString& name) -> qsizetype {
-        for (qsizetype i = 0; i < protocols.size(); ++i) {
-            if (SameName(protocols.at(i), name))
-                return i;
-        }
-        return -1;
-    };
-
-    int nextIndex = 0;
-    const QStringList sections = m_file.sections();
-    for (const QString& section : sections) {
-        if (SameName(section, ProtocolsSection))
-            continue;
-        qsizetype groupRow = rowOfProtocol(m_file.value(section, ProtocolKey));
-        if (groupRow < 0) {
-            m_file.setValue(section, ProtocolKey, defaultProtocol);
-            groupRow = rowOfProtocol(defaultProtocol); // a key since the correction above
-        }
-
-        auto networkOwner = std::make_unique<Node>();
-        networkOwner->kind = RowKind::Network;
-        networkOwner->name = section;
-        Node* network = m_root->children[size_t(groupRow)]->append(std::move(networkOwner));
-
-        if (!m_file.hasKey(section, BookmarkKey))
-            m_file.setValue(section, BookmarkKey, u"0"_s);
-        // An unreadable bookmark reads as 0, as a missing one would.
-        const int bookmark = m_file.value(section, BookmarkKey).toInt();
-
-        for (const QString& key : m_file.keys(section)) {
-            if (IsSectionOwnKey(key))
-                continue;
-            appendServerNode(network, nextIndex++,
-                             ServerEntryFromValue(key, m_file.value(section, key)),
-                             StatusNotConnected.toString());
-        }
-        if (bookmark >= 0 && size_t(bookmark) < network->children.size())
-            network->children[size_t(bookmark)]->checked = true;
+    const auto contents = m_store.load(path, protocolNames().first());
+    if (contents) {
+        buildTree(*contents);
+    } else {
+        resetToEmpty(); // nothing is written until the first change
     }
     endResetModel();
-    return save();
+    return contents ? save() : true;
+}
+
+void ServerListModel::buildTree(const ServerListStore::Contents& contents)
+{
+    m_root->children.clear();
+    m_servers.clear();
+    for (const ServerListStore::Group& group : contents.groups)
+        appendNode(m_root.get(), RowKind::ProtocolGroup, group.protocol)->checked = group.checked;
+    int nextIndex = 0;
+    for (const ServerListStore::Network& stored : contents.networks) {
+        Node* network = appendNode(groupNamed(stored.protocol), RowKind::Network, stored.section);
+        for (const ServerEntry& entry : stored.servers)
+            appendServerNode(network, nextIndex++, entry, StatusNotConnected.toString());
+        if (stored.bookmark >= 0)
+            network->children[size_t(stored.bookmark)]->checked = true;
+    }
 }
 
 bool ServerListModel::save()
 {
-    if (m_file.save())
+    if (m_store.save())
         return true;
-    Q_EMIT saveFailed(
-        u"The server list could not be saved to %1: %2"_s.arg(m_file.path(), m_file.errorString()));
+    Q_EMIT saveFailed(m_store.failure());
     return false;
 }
 
@@ -531,7 +472,7 @@ bool ServerListModel::setGroupChecked(const QModelIndex& group, bool checked)
         const QModelIndex at = indexOfNode(node);
         Q_EMIT dataChanged(at, at, {Qt::CheckStateRole});
     }
-    m_file.setValue(ProtocolsSection, node->name, checked ? u"1"_s : u"0"_s);
+    m_store.writeGroupChecked(node->name, checked);
     return save();
 }
 
@@ -554,7 +495,7 @@ bool ServerListModel::checkServer(int serverIndex)
             Q_EMIT dataChanged(at, at, {Qt::CheckStateRole});
         }
     }
-    writeBookmark(node->parent);
+    m_store.writeBookmark(storedNetwork(node->parent));
     return save();
 }
 
@@ -563,7 +504,8 @@ bool ServerListModel::checkServer(int serverIndex)
 bool ServerListModel::isValidNetworkName(const QString& name, const QModelIndex& renamed) const
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || HasControlCharacter(trimmed) || SameName(trimmed, ProtocolsSection))
+    if (trimmed.isEmpty() || HasControlCharacter(trimmed) ||
+        ServerListStore::isReservedSection(trimmed))
         return false;
     const Node* except = nodeOf(renamed);
     for (const auto& group : m_root->children) {
@@ -585,10 +527,7 @@ QModelIndex ServerListModel::addNetwork(const QModelIndex& group, const QString&
         return {};
     const int row = int(node->children.size());
     beginInsertRows(indexOfNode(node), row, row);
-    auto network = std::make_unique<Node>();
-    network->kind = RowKind::Network;
-    network->name = name.trimmed();
-    Node* added = node->append(std::move(network));
+    Node* added = appendNode(node, RowKind::Network, name.trimmed());
     endInsertRows();
     return indexOfNode(added);
 }
@@ -598,21 +537,11 @@ bool ServerListModel::renameNetwork(const QModelIndex& network, const QString& n
     Node* node = nodeOf(network);
     if (!node || node->kind != RowKind::Network)
         return false;
-    const bool inFile = m_file.hasSection(node->name);
-    m_file.eraseSection(node->name);
-    node->name = newName.trimmed();
+    const QString oldSection = std::exchange(node->name, newName.trimmed());
     const QModelIndex at = indexOfNode(node);
     Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
     // A network without servers stays out of the file, as a new one does.
-    if (node->children.empty())
-        return inFile ? save() : true;
-    for (const auto& server : node->children) {
-        m_file.setValue(node->name, server->cells[ServerColumn],
-                        ServerValue(serverEntry(server->serverIndex)));
-    }
-    writeProtocol(node);
-    writeBookmark(node);
-    return save();
+    return m_store.writeRenamedNetwork(oldSection, storedNetwork(node)) ? save() : true;
 }
 
 bool ServerListModel::removeNetwork(const QModelIndex& network)
@@ -620,7 +549,7 @@ bool ServerListModel::removeNetwork(const QModelIndex& network)
     Node* node = nodeOf(network);
     if (!node || node->kind != RowKind::Network)
         return false;
-    m_file.eraseSection(node->name);
+    m_store.eraseNetwork(node->name);
     const bool saved = save();
     Node* group = node->parent;
     const int row = node->row();
@@ -659,9 +588,7 @@ int ServerListModel::addServer(const QModelIndex& network, const ServerEntry& gi
     server->checked = node->children.size() == 1;
     endInsertRows();
 
-    writeProtocol(node);
-    m_file.setValue(node->name, server->cells[ServerColumn], ServerValue(entry));
-    writeBookmark(node);
+    m_store.writeAddedServer(storedNetwork(node));
     save();
     return serverIndex;
 }
@@ -679,14 +606,7 @@ bool ServerListModel::editServer(int serverIndex, const ServerEntry& given)
     node->cells[PasswordColumn] = entry.password;
     emitServerRowChanged(node, ServerColumn, PasswordColumn, {Qt::DisplayRole, RawValueRole});
 
-    const Node* network = node->parent;
-    writeProtocol(network);
-    const QString value = ServerValue(entry);
-    if (!SameName(oldHost, entry.server) && otherServerHasHost(network, node, oldHost))
-        m_file.setValue(network->name, entry.server, value);
-    else
-        m_file.renameKey(network->name, oldHost, entry.server, value);
-    writeBookmark(network);
+    m_store.writeEditedServer(storedNetwork(node->parent), node->row(), oldHost);
     return save();
 }
 
@@ -696,21 +616,12 @@ bool ServerListModel::removeServer(int serverIndex)
     if (!node)
         return false;
     Node* network = node->parent;
-    const QString host = node->cells[ServerColumn];
-    // Another row of the network with the same host keeps the key, holding that row's values.
-    if (const Node* other = lastServerWithHost(network, node, host))
-        m_file.setValue(network->name, host, ServerValue(serverEntry(other->serverIndex)));
-    else
-        m_file.removeKey(network->name, host);
-
+    m_store.writeRemovedServer(storedNetwork(network, node), node->cells[ServerColumn]);
     const int row = node->row();
     beginRemoveRows(indexOfNode(network), row, row);
     m_servers.remove(serverIndex);
     network->children.erase(network->children.begin() + row);
     endRemoveRows();
-
-    if (m_file.hasSection(network->name))
-        writeBookmark(network);
     return save();
 }
 
@@ -742,6 +653,23 @@ ServerListModel::Node* ServerListModel::groupOf(const Node* node) const
     return node && node->kind == RowKind::ProtocolGroup ? const_cast<Node*>(node) : nullptr;
 }
 
+ServerListModel::Node* ServerListModel::groupNamed(const QString& protocol) const
+{
+    for (const auto& group : m_root->children) {
+        if (group->name == protocol)
+            return group.get();
+    }
+    return nullptr;
+}
+
+ServerListModel::Node* ServerListModel::appendNode(Node* parent, RowKind kind, const QString& name)
+{
+    auto node = std::make_unique<Node>();
+    node->kind = kind;
+    node->name = name;
+    return parent->append(std::move(node));
+}
+
 ServerListModel::Node* ServerListModel::appendServerNode(Node* network, int serverIndex,
                                                          const ServerEntry& entry,
                                                          const QString& status)
@@ -759,49 +687,19 @@ ServerListModel::Node* ServerListModel::appendServerNode(Node* network, int serv
     return added;
 }
 
-void ServerListModel::writeBookmark(const Node* network)
+ServerListStore::Network ServerListModel::storedNetwork(const Node* network,
+                                                        const Node* except) const
 {
-    int position = -1;
+    const Node* group = groupOf(network);
+    ServerListStore::Network stored{network->name, group ? group->name : QString(), {}, -1};
     for (const auto& server : network->children) {
-        if (!server->checked)
+        if (server.get() == except)
             continue;
-        int keyPosition = 0;
-        for (const QString& key : m_file.keys(network->name)) {
-            if (IsSectionOwnKey(key))
-                continue;
-            if (SameName(key, server->cells[ServerColumn])) {
-                position = keyPosition;
-                break;
-            }
-            ++keyPosition;
-        }
-        break;
+        if (server->checked && stored.bookmark < 0)
+            stored.bookmark = int(stored.servers.size());
+        stored.servers.append(serverEntry(server->serverIndex));
     }
-    m_file.setValue(network->name, BookmarkKey, QString::number(position));
-}
-
-void ServerListModel::writeProtocol(const Node* network)
-{
-    if (const Node* group = groupOf(network))
-        m_file.setValue(network->name, ProtocolKey, group->name);
-}
-
-bool ServerListModel::otherServerHasHost(const Node* network, const Node* except,
-                                         const QString& host) const
-{
-    return lastServerWithHost(network, except, host) != nullptr;
-}
-
-const ServerListModel::Node* ServerListModel::lastServerWithHost(const Node* network,
-                                                                 const Node* except,
-                                                                 const QString& host) const
-{
-    const Node* found = nullptr;
-    for (const auto& server : network->children) {
-        if (server.get() != except && SameName(server->cells[ServerColumn], host))
-            found = server.get();
-    }
-    return found;
+    return stored;
 }
 
 void ServerListModel::emitServerRowChanged(const Node* server, int firstColumn, int lastColumn,

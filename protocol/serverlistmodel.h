@@ -8,11 +8,11 @@
 // colour through the accessors below; the user's gestures on the list are ServerListActions.
 //
 // Every change that touches the file (check marks, servers, network renames and removals) is
-// written to servers.dat at once. A failed save returns false and emits saveFailed(); the old
-// file stays as it was.
+// written to servers.dat at once, through a ServerListStore. A failed save returns false and
+// emits saveFailed(); the old file stays as it was.
 
 #include "protocol/serverentry.h"
-#include "protocol/serversfile.h"
+#include "protocol/serverliststore.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -88,7 +88,7 @@ public:
     // only when saving the corrections failed.
     bool load(const QString& path);
     bool save();
-    const ServersFile& file() const { return m_file; }
+    const ServersFile& file() const { return m_store.file(); }
 
     // --- Server items by server index (used by the connection code) ---
     bool hasServer(int serverIndex) const;
@@ -163,18 +163,16 @@ private:
     void resetToEmpty();
     Node* appendServerNode(Node* network, int serverIndex, const ServerEntry& entry,
                            const QString& status);
-    // Writes the network's bookmark: the position, among the section's server keys, of the
-    // key of its checked server (-1 when none is checked), so that the next load checks the
-    // same server even after keys moved or merged.
-    void writeBookmark(const Node* network);
-    void writeProtocol(const Node* network);
-    bool otherServerHasHost(const Node* network, const Node* except, const QString& host) const;
-    const Node* lastServerWithHost(const Node* network, const Node* except,
-                                   const QString& host) const;
+    void buildTree(const ServerListStore::Contents& contents);
+    // The group row of a protocol as the store spells it.
+    Node* groupNamed(const QString& protocol) const;
+    static Node* appendNode(Node* parent, RowKind kind, const QString& name);
+    // What the store writes of a network: its servers as the rows hold them, without except.
+    ServerListStore::Network storedNetwork(const Node* network, const Node* except = nullptr) const;
     void emitServerRowChanged(const Node* server, int firstColumn, int lastColumn,
                               const QList<int>& roles = {});
 
     std::unique_ptr<Node> m_root;
     QHash<int, Node*> m_servers; // server index -> server row
-    ServersFile m_file;
+    ServerListStore m_store;
 };

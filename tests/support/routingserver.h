@@ -11,9 +11,11 @@
 //
 // Messages are routed through a table from message type to handler. Each handler says whether
 // it needs a logged-in client; messages that no handler takes are answered with a 404 notice
-// once the client is logged in (and ignored before). New message families (channels, private
-// messages, shares, search, browse, transfers) add their handlers to the table in
-// installHandlers() or from outside with setHandler().
+// once the client is logged in (and ignored before). Each family of messages has a file of its
+// own with an install function that installHandlers() calls: routingserver_login.cpp (login
+// and transport), routingserver_chat.cpp and routingserver_shares.cpp. A new family (search,
+// browse, transfers) adds a file and its install function, or installs from outside with
+// setHandler().
 //
 // Nicknames are compared without regard to ASCII letter case, so "Alice" cannot log in while
 // "alice" is on, nor take over her registration. Channel names likewise.
@@ -196,15 +198,18 @@ private:
     void forget(Session& session); // leaves the online table
     Session* findSession(quint64 id) const;
 
-    // Login messages.
+    // Login and transport.
+    void installLoginHandlers();
     void handleLogin(Session& session, const QByteArray& payload, bool registering);
     void handleNicknameCheck(Session& session, const QByteArray& payload);
     void refuse(Session& session, quint16 type, const QByteArray& text);
     void sendMotd(Session& session);
 
+    // Shares.
+    void installShareHandlers();
+
     // Chat messages.
     void installChatHandlers();
-    void installShareHandlers();
     void handleJoin(Session& session, const QByteArray& payload);
     void handlePart(Session& session, const QByteArray& payload);
     void handlePublic(Session& session, const QByteArray& payload);

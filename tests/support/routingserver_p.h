@@ -1,0 +1,13 @@
+#pragma once
+
+// What the route files of RoutingServer share: the message types that more than one family
+// sends. A family's own types stay in its file.
+
+#include <QtGlobal>
+
+namespace RoutingServerMessages {
+
+inline constexpr quint16 MsgNotice = 404;
+inline constexpr quint16 MsgStatistics = 214;
+
+} // namespace RoutingServerMessages
