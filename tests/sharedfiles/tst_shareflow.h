@@ -19,6 +19,8 @@ private Q_SLOTS:
     void uploadBatchSplitting();
     void uploadStopsOnDisconnect();
     void uploadToTwoServers();
+    void shutdownWhileWorking_data();
+    void shutdownWhileWorking();
 
     void scanAnnouncesAndLists();
     void scanFindingNothing_data();
