@@ -8,13 +8,9 @@
 // Run:
 //   1. Read shared.dat (not the list in memory: the file is what the last scan saved). A missing
 //      or unreadable file ends the run. Paths that cannot be shared are dropped.
-//   2. Generic pass, in list order: files other than ".mp3" that have a file kind are measured
-//      (opened for reading, regular files only); one of more than 0 bytes becomes a Generic step
-//      (10300 and a row with 8, 00:00, 16000 in the audio columns). A file that cannot be opened
-//      is skipped without a word.
-//   3. MP3 pass: MpegAnnouncer over the ".mp3" files, a stop honoured before every file.
-//   A file that is neither ".mp3" nor of a known kind is left out: it would otherwise be taken
-//   for MPEG audio and announced with a made-up bitrate.
+//   2. ShareAnnouncer with the UploadAfterLogin policy, in list order: the generic pass (a file
+//      of more than 0 bytes becomes a Generic step: 10300 and a row with 8, 00:00, 16000 in
+//      the audio columns), then the MP3 pass, a stop honoured before every file.
 // A stop request (the connection is ending) is honoured between files.
 
 #include "sharing/filekinds.h"

@@ -10,9 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QThread>
-
-using namespace Qt::StringLiterals;
 
 ShareScanner::ShareScanner(TServers& servers, SharedCatalogue& catalogue, QObject* parent)
     : QObject(parent)
@@ -27,10 +24,7 @@ ShareScanner::~ShareScanner()
     m_pending.reset();
     if (m_job)
         m_job->requestStop();
-    for (QThread* thread : std::as_const(m_threads)) {
-        thread->wait();
-        delete thread;
-    }
+    m_threads.waitForAll();
     m_queue.clear();
 }
 
@@ -86,8 +80,7 @@ void ShareScanner::shutdown()
         return;
     m_job->requestStop();
     m_synchronous = true;
-    for (QThread* thread : std::as_const(m_threads))
-        thread->wait();
+    m_threads.waitForAll();
     // The steps of the running phase and its end are queued: carry them out now; the phases
     // that follow run here too.
     m_queue.drainAll();
@@ -101,18 +94,10 @@ void ShareScanner::runPhase(std::function<void()> work, std::function<void()> th
         then();
         return;
     }
-    QThread* thread = QThread::create([this, work = std::move(work), then = std::move(then)] {
+    m_threads.start([this, work = std::move(work), then = std::move(then)] {
         work();
         m_queue.post(then);
     });
-    thread->setObjectName(u"TShareThread"_s);
-    m_threads.append(thread);
-    connect(thread, &QThread::finished, this, [this, thread] {
-        thread->wait();
-        m_threads.removeOne(thread);
-        thread->deleteLater();
-    });
-    thread->start(QThread::LowPriority);
 }
 
 void ShareScanner::afterWalk()

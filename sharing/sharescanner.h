@@ -31,6 +31,7 @@
 
 #include "sharing/mainthreadqueue.h"
 #include "sharing/sharestep.h"
+#include "sharing/workerthreads.h"
 
 #include <QByteArrayList>
 #include <QList>
@@ -42,7 +43,6 @@
 #include <memory>
 #include <optional>
 
-class QThread;
 class SharedCatalogue;
 class TServers;
 class TShareThread;
@@ -103,8 +103,8 @@ private:
     std::shared_ptr<TShareThread> m_job;
     quint64 m_jobId = 0;
     MainThreadQueue m_queue;
-    // Phase threads that have not ended yet.
-    QList<QThread*> m_threads;
+    // Declared after the queue: the phase threads end before it goes.
+    WorkerThreads m_threads{QStringLiteral("TShareThread")};
     std::optional<Request> m_pending;
     bool m_synchronous = false;
 };

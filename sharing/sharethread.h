@@ -5,10 +5,9 @@
 // Shares view (the rows pass) and carries out the steps. It touches no model and no socket.
 //
 //   walk()      every chosen folder (FolderWalker); found() is the sorted list of wanted files.
-//   announce()  on the files the rows pass left: the generic pass (files other than ".mp3" are
-//               measured and become Generic steps, 0 bytes included; a file that cannot be
-//               opened is dropped), then the MP3 pass (MpegAnnouncer: a group once begun is
-//               finished, and a group's batch goes out even when it holds no entry).
+//   announce()  on the files the rows pass left: ShareAnnouncer with the FolderScan policy (0
+//               bytes included; a group once begun is finished, and a group's batch goes out
+//               even when it holds no entry).
 //   save()      writes shared.dat.
 // A stop request is honoured between folder entries, between files of the generic pass and
 // between groups of the MP3 pass.

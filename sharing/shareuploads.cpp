@@ -5,8 +5,6 @@
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharemessages.h"
 
-#include <QThread>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,18 +51,10 @@ void ShareUploads::StartShareUpload(int serverIndex)
                                                         m_catalogue.kinds(), deliver, m_hook);
     m_uploads.insert(id, upload);
 
-    QThread* thread = QThread::create([this, id, worker = upload.worker] {
+    m_threads.start([this, id, worker = upload.worker] {
         worker->run();
         m_queue.post([this, id] { finished(id); });
     });
-    thread->setObjectName(u"TLoginShareThread"_s);
-    m_threads.append(thread);
-    connect(thread, &QThread::finished, this, [this, thread] {
-        thread->wait();
-        m_threads.removeOne(thread);
-        thread->deleteLater();
-    });
-    thread->start(QThread::LowPriority);
 }
 
 bool ShareUploads::isUploading(int serverIndex) const
@@ -92,11 +82,7 @@ void ShareUploads::stopAll()
         upload.stopped = true;
         upload.worker->requestStop();
     }
-    for (QThread* thread : std::as_const(m_threads)) {
-        thread->wait();
-        delete thread;
-    }
-    m_threads.clear();
+    m_threads.waitForAll();
     m_uploads.clear();
     m_queue.clear();
 }

@@ -17,13 +17,13 @@
 
 #include "sharing/mainthreadqueue.h"
 #include "sharing/sharestep.h"
+#include "sharing/workerthreads.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <memory>
 
-class QThread;
 class SharedCatalogue;
 class TLoginShareThread;
 class TServers;
@@ -69,7 +69,7 @@ private:
     ShareFileHook m_hook;
     MainThreadQueue m_queue;
     QHash<quint64, Upload> m_uploads;
-    // Threads that have not ended yet, stopped uploads' included.
-    QList<QThread*> m_threads;
+    // Declared after the queue: the threads end before it goes.
+    WorkerThreads m_threads{QStringLiteral("TLoginShareThread")};
     quint64 m_nextId = 1;
 };

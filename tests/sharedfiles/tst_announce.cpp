@@ -3,6 +3,7 @@
 #include "protocol/wireformat.h"
 #include "sharing/folderwalker.h"
 #include "sharing/mpegannouncer.h"
+#include "sharing/shareannouncer.h"
 #include "sharing/sharemessages.h"
 #include "sharing/sharepath.h"
 #include "tests/sharedfiles/sharefixture.h"
@@ -179,6 +180,70 @@ void TestAnnounce::entryTooLongForOneFrame()
     QVERIFY(
         batches.constFirst().endsWith(ExpectedEntry("y.mp3", mp3.cbr().size(), Mp3Files::CbrBitRate,
                                                     Mp3Files::CbrSampleRate, mp3.cbrDuration())));
+}
+
+void TestAnnounce::announcerPolicies_data()
+{
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<bool>("stopped");
+    // "generic name size kind", "mpeg name announced|not", "batch <folder>" for a batch that
+    // holds the folder alone.
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("upload after login: nothing empty goes out")
+        << false << false << QStringList{u"generic b.txt 5 text"_s, u"mpeg a.mp3 not"_s};
+    QTest::newRow("folder scan: empty files and the bare folder go out")
+        << true << false
+        << QStringList{u"generic b.txt 5 text"_s, u"generic e.txt 0 text"_s, u"mpeg a.mp3 not"_s,
+                       u"batch <folder>"_s};
+    QTest::newRow("stopped before the first file") << true << true << QStringList{};
+}
+
+void TestAnnounce::announcerPolicies()
+{
+    QFETCH(bool, scan);
+    QFETCH(bool, stopped);
+    QFETCH(QStringList, steps);
+
+    // a.mp3 is too short to hold a frame; x.zzqqx has no kind; gone.txt is not on disk.
+    FilesDir dir;
+    const QByteArray m = dir.native() + "/M";
+    QVERIFY(WriteNative(m + "/a.mp3", "hello"));
+    QVERIFY(WriteNative(m + "/b.txt", "hello"));
+    QVERIFY(WriteNative(m + "/e.txt", {}));
+    QVERIFY(WriteNative(m + "/x.zzqqx", "hello"));
+    QList<QByteArray> paths;
+    for (const char* name : {"a.mp3", "b.txt", "e.txt", "gone.txt", "x.zzqqx"})
+        paths.append(m + '/' + name);
+    FileKinds kinds;
+    kinds.loadFrom({{u"text/plain"_s, {u"txt"_s}}});
+
+    QStringList out;
+    const QByteArray bareFolder = FolderBatch(m + "/a.mp3").text();
+    ShareStepSink sink([&](const QList<ShareStep>& chunk) {
+        for (const ShareStep& step : chunk) {
+            const QString name = QString::fromUtf8(PathFileName(step.path));
+            switch (step.kind) {
+            case ShareStep::Kind::Generic:
+                out.append(u"generic %1 %2 %3"_s.arg(name).arg(step.size).arg(
+                    QString::fromUtf8(step.fileKind)));
+                break;
+            case ShareStep::Kind::Mpeg:
+                out.append(u"mpeg %1 %2"_s.arg(name, step.announced ? u"announced"_s : u"not"_s));
+                break;
+            case ShareStep::Kind::Batch:
+                out.append(step.batch == bareFolder ? u"batch <folder>"_s
+                                                    : QString::fromUtf8("batch " + step.batch));
+                break;
+            }
+        }
+    });
+    const std::atomic_bool stop{stopped};
+    ShareAnnouncer announcer(scan ? ShareAnnouncer::FolderScan : ShareAnnouncer::UploadAfterLogin,
+                             stop, kinds, sink);
+    QCOMPARE(announcer.run(paths), !stopped);
+    sink.flush();
+    QCOMPARE(out, steps);
 }
 
 void TestAnnounce::walk_data()

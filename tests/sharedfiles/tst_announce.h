@@ -3,7 +3,8 @@
 #include <QObject>
 
 // The pieces of the announcement without a network: path order, the share messages, the
-// grouping of MP3 files by folder, the 2044-byte folder batches, and the walk through folders.
+// grouping of MP3 files by folder, the 2044-byte folder batches, the two announcement policies
+// and the walk through folders.
 class TestAnnounce final : public QObject {
     Q_OBJECT
 
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void groups();
     void batchSplitting();
     void entryTooLongForOneFrame();
+    void announcerPolicies_data();
+    void announcerPolicies();
     void walk_data();
     void walk();
     void walkVisitsEachFolderOnce();

@@ -64,6 +64,12 @@ void OnMainThread(QObject* context, const std::function<void()>& work)
     QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
 }
 
+// Lets workers that wait on the semaphore go on however the test ends.
+struct ReleaseAtExit {
+    QSemaphore& semaphore;
+    ~ReleaseAtExit() { semaphore.release(1000); }
+};
+
 } // namespace
 
 void TestShareFlow::initTestCase()
@@ -314,6 +320,110 @@ void TestShareFlow::uploadToTwoServers()
     QCOMPARE(RowNames(client), (QList<QByteArray>{"t.txt", "a.mp3"}));
 }
 
+void TestShareFlow::shutdownWhileWorking_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("scan");
+    QTest::newRow("upload after login") << true << false;
+    QTest::newRow("folder scan") << false << true;
+    QTest::newRow("upload and scan side by side") << true << true;
+}
+
+// The program closes while the workers are busy, and its event loop then runs what was queued
+// meanwhile: the workers' ends must find nothing of theirs freed (the sanitizer build reports
+// it otherwise), and nothing of the stopped work goes out any more.
+void TestShareFlow::shutdownWhileWorking()
+{
+    QFETCH(bool, upload);
+    QFETCH(bool, scan);
+    FilesDir dir;
+    QByteArray sharedDat;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray path = dir.native() + "/f" + QByteArray::number(i) + ".txt";
+        QVERIFY(WriteNative(path, "x"));
+        sharedDat += path + "\r\n";
+    }
+    FakeServer fake;
+    ShareClient client({fake.port()});
+    client.writeSharedDat(upload ? sharedDat : QByteArray());
+    // Each worker waits at its first file until the program closes.
+    QSemaphore reached;
+    QSemaphore goOn;
+    const ReleaseAtExit release{goOn};
+    const auto waitAtFirstFile = [&reached, &goOn] {
+        return [&reached, &goOn, calls = std::make_shared<std::atomic_int>(0)](const QByteArray&) {
+            if (calls->fetch_add(1) == 0) {
+                reached.release();
+                goOn.acquire();
+            }
+        };
+    };
+    client.uploads->setFileHookForTests(waitAtFirstFile());
+    client.scanner->setFileHookForTests(waitAtFirstFile());
+    QSignalSpy uploadEnds(client.uploads, &ShareUploads::uploadFinished);
+    QSignalSpy scanEnds(client.scanner, &ShareScanner::scanFinished);
+
+    QVERIFY(client.client.connectAndLogin(fake, 0));
+    if (scan)
+        client.scanner->start({{dir.path()}, true, ShareClient::AllKinds()});
+    QVERIFY(reached.tryAcquire(int(upload) + int(scan), WaitMs));
+    QCOMPARE(client.uploads->isUploading(0), upload);
+    QCOMPARE(client.scanner->isScanning(), scan);
+    goOn.release(1000);
+
+    // The sharing part of the program's close, in its order.
+    client.scanner->shutdown();
+    client.uploads->stopAll();
+    QCOMPARE(scanEnds.count(), int(scan));
+    QVERIFY(!client.uploads->isUploading(0));
+
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype atClose = ShareFramesSoFar(fake, client, 0, 0).size();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(ShareFramesSoFar(fake, client, 0, 0).size(), atClose);
+    QVERIFY(uploadEnds.isEmpty());
+    QCOMPARE(scanEnds.count(), int(scan));
+    QVERIFY(!client.scanner->isScanning());
+    QCOMPARE(client.scanner->buttonCaption(), u"Shared Folders"_s);
+}
+
+// The whole core's close (every module's steps, the disconnect included) while an upload after
+// login holds at its first file; then the event loop runs, and the core goes.
+void TestShareFlow::coreShutdownWhileUploading()
+{
+    FilesDir dir;
+    QByteArray sharedDat;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray path = dir.native() + "/f" + QByteArray::number(i) + ".txt";
+        QVERIFY(WriteNative(path, "x"));
+        sharedDat += path + "\r\n";
+    }
+    FakeServer fake;
+    ShareClient client({fake.port()});
+    client.writeSharedDat(sharedDat);
+    QSemaphore reached;
+    QSemaphore goOn;
+    const ReleaseAtExit release{goOn};
+    client.uploads->setFileHookForTests([&reached, &goOn](const QByteArray&) {
+        reached.release();
+        goOn.acquire();
+    });
+    QSignalSpy uploadEnds(client.uploads, &ShareUploads::uploadFinished);
+    QVERIFY(client.client.connectAndLogin(fake, 0));
+    QVERIFY(reached.tryAcquire(1, WaitMs));
+
+    goOn.release(1000);
+    client.client.core->shutdown();
+    QVERIFY(client.client.core->isShutDown());
+    QVERIFY(!client.uploads->isUploading(0));
+    QCOMPARE(client.client.servers->ServerCount(), 0);
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(uploadEnds.isEmpty());
+    QVERIFY(fake.waitForDisconnected(0));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Folder scan
 
@@ -493,10 +603,7 @@ void TestShareFlow::scanConfirmedWhileStoppedScanEnds()
             goOn.acquire();
         }
     });
-    struct Release {
-        QSemaphore& semaphore;
-        ~Release() { semaphore.release(1000); }
-    } release{goOn};
+    const ReleaseAtExit release{goOn};
 
     QSignalSpy finished(client.scanner, &ShareScanner::scanFinished);
     client.scanner->start({{QFile::decodeName(a)}, true, ShareClient::AllKinds()});

@@ -19,6 +19,9 @@ private Q_SLOTS:
     void uploadBatchSplitting();
     void uploadStopsOnDisconnect();
     void uploadToTwoServers();
+    void shutdownWhileWorking_data();
+    void shutdownWhileWorking();
+    void coreShutdownWhileUploading();
 
     void scanAnnouncesAndLists();
     void scanFindingNothing_data();
