@@ -219,14 +219,25 @@ void TClientForm::restoreFromTray()
     activateWindow();
 }
 
+void TClientForm::closeUnasked()
+{
+    m_closeUnasked = true;
+    close();
+}
+
 void TClientForm::closeEvent(QCloseEvent* event)
 {
     if (m_closed) {
         event->accept();
         return;
     }
-    if (!m_context.confirmClose || !m_context.confirmClose()) {
+    if (!m_closeUnasked && (!m_context.confirmClose || !m_context.confirmClose())) {
         event->ignore();
+        return;
+    }
+    // An unasked close (a signal) may have come and gone while the question was open.
+    if (m_closed) {
+        event->accept();
         return;
     }
     if (m_trayIcon)

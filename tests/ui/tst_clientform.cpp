@@ -135,6 +135,7 @@ private Q_SLOTS:
     void loginShowsTheServerPage();
     void connectAllFromTheMenu();
     void closeAsksFirst();
+    void closeUnaskedSkipsTheQuestion();
     void linesMemoFollowsItsModel();
 };
 
@@ -664,6 +665,30 @@ void TestClientForm::closeAsksFirst()
     const ConfigStore written(program.dir.filePath(u"Tavolin.ini"_s));
     QCOMPARE(written.ReadInteger(ConfigKey::MaxDownloads, 0), 5);
     QCOMPARE(written.ReadInteger(ConfigKey::MaxUploads, 0), 4);
+}
+
+// A signal or the end of the session closes as the user's "Yes" does, without asking.
+void TestClientForm::closeUnaskedSkipsTheQuestion()
+{
+    FakeServer fake;
+    Program program({}, fake.port());
+    TClientForm& form = *program.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(program.login(fake));
+    QSignalSpy closed(&form, &TClientForm::closed);
+    program.core->config().WriteInteger(ConfigKey::MaxDownloads, 6);
+    program.prompts.confirmAnswers = {false};
+
+    form.closeUnasked();
+    QCOMPARE(program.prompts.texts(RecordingPrompts::Kind::Confirm), QStringList{});
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!form.isVisible());
+    QVERIFY(program.core->isShutDown());
+    QCOMPARE(program.status(0), u"Not connected"_s);
+    QVERIFY(fake.waitForDisconnected(0));
+    const ConfigStore written(program.dir.filePath(u"Tavolin.ini"_s));
+    QCOMPARE(written.ReadInteger(ConfigKey::MaxDownloads, 0), 6);
 }
 
 void TestClientForm::linesMemoFollowsItsModel()
