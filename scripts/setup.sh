@@ -11,6 +11,8 @@ packages=(
   qt6-qpa-plugins fonts-dejavu-core
   # test fixtures and benchmark comparison
   lame libtag1-dev
+  # validators of the installed desktop entry and metainfo (tests/install)
+  desktop-file-utils appstream
 )
 
 missing=()
