@@ -13,6 +13,8 @@ packages=(
   lame libtag1-dev
   # validators of the installed desktop entry and metainfo (tests/install)
   desktop-file-utils appstream
+  # the accessibility tests turn the platform's accessibility on as a screen reader would
+  qt6-base-private-dev
 )
 
 missing=()

@@ -74,7 +74,9 @@ TChannelFrame::TChannelFrame(ChatPage& page, ChatPages& chatPages, QWidget* pare
 
     auto* left = new QWidget;
     m_topic = ChatViews::NewTopicView(page.topic(), u"TopicFatMemo"_s, left);
+    m_topic->setAccessibleName(u"Topic"_s);
     m_output = ChatViews::NewOutputView(page.output(), u"OutputFatMemo"_s, left);
+    m_output->setAccessibleName(u"Channel messages"_s);
     m_input = new TInputMemo(page, chatPages, left);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +88,7 @@ TChannelFrame::TChannelFrame(ChatPage& page, ChatPages& chatPages, QWidget* pare
     auto* right = new QWidget;
     m_users = new QTreeView(right);
     m_users->setObjectName(u"ChannelUsersElTree"_s);
+    m_users->setAccessibleName(u"Channel users"_s);
     m_users->setRootIsDecorated(false);
     m_users->setUniformRowHeights(true);
     m_users->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -68,6 +68,7 @@ void TClientForm::createPages()
 
     m_pageControl = new QTabWidget(central);
     m_pageControl->setObjectName(u"ClientPageControl"_s);
+    m_pageControl->setAccessibleName(u"Main pages"_s);
     centralLayout->addWidget(m_pageControl, 1);
 
     m_serversTabSheet = new ServersTabSheet(m_context.serverList, m_context.serverListActions,

@@ -18,6 +18,7 @@ TPrivMsgFrame::TPrivMsgFrame(ChatPage& page, ChatPages& chatPages, QWidget* pare
 {
     setObjectName(u"PrivMsgFrame"_s);
     m_output = ChatViews::NewOutputView(page.output(), u"OutputFatMemo"_s, this);
+    m_output->setAccessibleName(u"Private messages"_s);
     m_input = new TInputMemo(page, chatPages, this);
 
     auto* layout = new QVBoxLayout(this);

@@ -32,6 +32,7 @@ TServerFrame::TServerFrame(ServerPage& page, ChatPages& chatPages, QWidget* pare
     setObjectName(u"ServerFrame"_s);
     m_windowPageControl = new QTabWidget(this);
     m_windowPageControl->setObjectName(u"WindowPageControl"_s);
+    m_windowPageControl->setAccessibleName(u"Server windows"_s);
 
     {
         const QScopedValueRollback following(m_following, true);
@@ -65,6 +66,7 @@ TChatPageSheet* TServerFrame::createSheet(ChatPage* page)
         auto* sheet = new TChatPageSheet(*page, u"ServerMsgTabSheet"_s);
         auto* frame = new QWidget;
         m_output = ChatViews::NewOutputView(page->output(), u"ServerMsgFatMemo"_s, frame);
+        m_output->setAccessibleName(u"Server messages"_s);
         m_input = new TInputMemo(*page, m_chatPages, frame);
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);

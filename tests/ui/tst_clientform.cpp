@@ -32,6 +32,7 @@
 #include "ui/startoptions.h"
 #include "ui/transferstabsheet.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void connectAllFromTheMenu();
     void closeAsksFirst();
     void closeUnaskedSkipsTheQuestion();
+    void keyboardControlsHaveAccessibleNames();
     void linesMemoFollowsItsModel();
 };
 
@@ -689,6 +691,31 @@ void TestClientForm::closeUnaskedSkipsTheQuestion()
     QVERIFY(fake.waitForDisconnected(0));
     const ConfigStore written(program.dir.filePath(u"Tavolin.ini"_s));
     QCOMPARE(written.ReadInteger(ConfigKey::MaxDownloads, 0), 6);
+}
+
+// A screen reader announces a control by its accessible name as the keyboard reaches it; a
+// control without one is read out as a bare role ("edit", "tree").
+void TestClientForm::keyboardControlsHaveAccessibleNames()
+{
+    FakeServer fake;
+    Program program({}, fake.port());
+    TClientForm& form = *program.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(program.login(fake)); // with the server's chat page
+
+    QStringList unnamed;
+    const QList<QWidget*> widgets = form.findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(control);
+        if (control->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                           widget->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
 }
 
 void TestClientForm::linesMemoFollowsItsModel()
