@@ -66,7 +66,7 @@ TChatPageSheet* TServerFrame::createSheet(ChatPage* page)
         auto* sheet = new TChatPageSheet(*page, u"ServerMsgTabSheet"_s);
         auto* frame = new QWidget;
         m_output = ChatViews::NewOutputView(page->output(), u"ServerMsgFatMemo"_s, frame);
-        m_output->setAccessibleName(u"Server messages"_s);
+        m_output->setAccessibleName(u"Server chat"_s);
         m_input = new TInputMemo(*page, m_chatPages, frame);
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
