@@ -66,6 +66,8 @@ void TFatMemo::setModel(ChatLineModel* model)
 {
     if (model == m_model)
         return;
+    if (m_model)
+        modelAboutToBeReset();
     for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections))
         disconnect(connection);
     m_modelConnections.clear();
@@ -80,6 +82,8 @@ void TFatMemo::setModel(ChatLineModel* model)
                     }),
             connect(model, &QAbstractItemModel::rowsRemoved, this,
                     [this](const QModelIndex&, int first, int last) { rowsRemoved(first, last); }),
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                    &TFatMemo::modelAboutToBeReset),
             connect(model, &QAbstractItemModel::modelReset, this, &TFatMemo::modelReset),
             connect(model, &QObject::destroyed, this, &TFatMemo::modelReset),
         };
@@ -179,8 +183,23 @@ void TFatMemo::rowsRemoved(int first, int last)
     scheduleSync();
 }
 
+void TFatMemo::modelAboutToBeReset()
+{
+    if (!QAccessible::isActive() || m_model->lineCount() == 0)
+        return;
+    QAccessibleTextRemoveEvent event(
+        this, 0, FatMemoAnnounce::rowsText(*m_model, 0, m_model->lineCount() - 1));
+    QAccessible::updateAccessibility(&event);
+}
+
 void TFatMemo::modelReset()
 {
+    if (QAccessible::isActive() && m_model && m_model->lineCount() > 0) {
+        QAccessibleTextInsertEvent event(
+            this, 0, FatMemoAnnounce::rowsText(*m_model, 0, m_model->lineCount() - 1));
+        QAccessible::updateAccessibility(&event);
+    }
+
     m_bottom = m_model ? m_model->lineCount() - 1 : -1;
     m_hiddenRows = 0;
     m_stick = Stick::Bottom;

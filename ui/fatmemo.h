@@ -122,6 +122,7 @@ private:
     void rowsInserted(int first, int last);
     void rowsAboutToBeRemoved(int first, int last);
     void rowsRemoved(int first, int last);
+    void modelAboutToBeReset();
     void modelReset();
 
     CachedLayout& layoutFor(int row) const;

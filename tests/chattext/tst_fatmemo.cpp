@@ -421,6 +421,8 @@ void TestFatMemo::accessibleEventsFollowTheLines_data()
     QTest::newRow("batches") << 100 << QList<int>{3, 2};
     QTest::newRow("cap drops the oldest") << 3 << QList<int>{2, 1, 1, 2};
     QTest::newRow("batch larger than the cap") << 3 << QList<int>{2, 5};
+    // 0: the lines are cleared (the /clear command).
+    QTest::newRow("cleared") << 100 << QList<int>{3, 0, 2};
 }
 
 // New lines are announced as inserted text, dropped lines as removed text, so that a client
@@ -442,6 +444,8 @@ void TestFatMemo::accessibleEventsFollowTheLines()
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&followEvent);
     int next = 0;
     for (const int batch : batches) {
+        if (batch == 0)
+            f.model.clear();
         f.appendNumbered(batch, next);
         next += batch;
         QCOMPARE(g_followed, text->text(0, text->characterCount()));
