@@ -1,11 +1,11 @@
-// Program entry: checks that there is a display, builds the application, the core's object
-// graph over the current directory and the main window, and runs the event loop.
+// Program entry: checks that there is a display, builds the application, reads the command
+// line and hands over to runClient (the core's object graph over the start directory, the main
+// window and the event loop).
 
-#include "app/clientcore.h"
+#include "app/clientrun.h"
+#include "app/commandline.h"
 #include "ui/appicon.h"
 #include "ui/appinfo.h"
-#include "ui/clientform.h"
-#include "ui/dialogprompts.h"
 #include "ui/startoptions.h"
 
 #include <QApplication>
@@ -55,8 +55,21 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 } // namespace
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char** argv)
 {
+    // Answered before anything else, so that they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(qUtf8Printable(CommandLine::usage()), stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", qUtf8Printable(AppInfo::caption()));
+            return 0;
+        }
+    }
     if (!displayAvailable(argc, argv)) {
         std::fputs("Tavolin needs a graphical display; none was found (DISPLAY is not set). "
                    "Run it from a desktop session or under xvfb-run.\n",
@@ -70,6 +83,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(AppInfo::name());
     QApplication::setApplicationVersion(AppInfo::version());
     QApplication::setWindowIcon(makeAppIcon());
+    // Ties the windows to the menu entry (the Wayland app id, the desktop's task list).
+    QGuiApplication::setDesktopFileName(u"org.tavolin.Tavolin"_s);
 
     // The program ends when its window is closed (after the question), not when its last
     // visible window goes: the window hides while it sits in the tray, and an information box
@@ -79,15 +94,11 @@ int main(int argc, char** argv)
     // Qt has taken its own options out of arguments() by now, so "/debug" is looked for
     // among the program's arguments only.
     const StartOptions options = StartOptions::fromArguments(QApplication::arguments());
-    DialogPrompts prompts;
-    CoreOptions coreOptions;
-    coreOptions.startDirectory = QDir::currentPath();
-    coreOptions.debug = options.debug;
-    ClientCore core(coreOptions, prompts);
-    TClientForm form(core, options);
-    prompts.setParentWidget(&form);
-    QObject::connect(&form, &TClientForm::closed, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    form.show();
-    return app.exec();
+    const CommandLine line =
+        CommandLine::parse(QApplication::arguments(), QDir::currentPath(), userDataDirectory());
+    if (line.action == CommandLine::Action::Error) {
+        std::fprintf(stderr, "tavolin: %s Try tavolin --help.\n", qUtf8Printable(line.error));
+        return 2;
+    }
+    return runClient(line.startDirectory, options);
 }

@@ -11,6 +11,10 @@ packages=(
   qt6-qpa-plugins fonts-dejavu-core
   # test fixtures and benchmark comparison
   lame libtag1-dev
+  # validators of the installed desktop entry and metainfo (tests/install)
+  desktop-file-utils appstream
+  # the accessibility tests turn the platform's accessibility on as a screen reader would
+  qt6-base-private-dev
 )
 
 missing=()

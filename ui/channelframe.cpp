@@ -77,7 +77,9 @@ TChannelFrame::TChannelFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
 
     auto* left = new QWidget;
     m_topic = ChatViews::NewTopicView(page.topic(), u"TopicFatMemo"_s, left);
+    m_topic->setAccessibleName(u"Topic"_s);
     m_output = ChatViews::NewOutputView(page.output(), u"OutputFatMemo"_s, left);
+    m_output->setAccessibleName(u"Channel messages"_s);
     m_input = new TInputMemo(page, m_chatPages, left);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +91,7 @@ TChannelFrame::TChannelFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
     auto* right = new QWidget;
     m_users = new QTreeView(right);
     m_users->setObjectName(u"ChannelUsersElTree"_s);
+    m_users->setAccessibleName(u"Channel users"_s);
     m_users->setRootIsDecorated(false);
     m_users->setUniformRowHeights(true);
     m_users->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -29,6 +29,7 @@ TChannelListForm::TChannelListForm(ChannelList& channelList, QWidget* parent)
 
     m_list = new QTreeView(this);
     m_list->setObjectName(u"ChannelListElTree"_s);
+    m_list->setAccessibleName(u"Channels"_s);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -18,6 +18,7 @@ ChatPageControl::ChatPageControl(ChatModule& chat, MainViewState& viewState, QWi
     , m_viewState(viewState)
 {
     setObjectName(u"ChatPageControl"_s);
+    setAccessibleName(u"Chat pages"_s);
     connect(&m_chatPages, &ChatPages::pageAdded, this, &ChatPageControl::addServerPage);
     connect(&m_chatPages, &ChatPages::pageRemoved, this, &ChatPageControl::removeServerPage);
     connect(&m_viewState, &MainViewState::currentChatServerChanged, this,

@@ -87,6 +87,7 @@ void TClientForm::createPages()
 
     m_pageControl = new QTabWidget(central);
     m_pageControl->setObjectName(u"ClientPageControl"_s);
+    m_pageControl->setAccessibleName(u"Main pages"_s);
     centralLayout->addWidget(m_pageControl, 1);
 
     ConnectionModule& connection = m_core.connection();
@@ -240,14 +241,25 @@ void TClientForm::restoreFromTray()
     activateWindow();
 }
 
+void TClientForm::closeUnasked()
+{
+    m_closeUnasked = true;
+    close();
+}
+
 void TClientForm::closeEvent(QCloseEvent* event)
 {
     if (m_closed) {
         event->accept();
         return;
     }
-    if (!m_core.confirmClose()) {
+    if (!m_closeUnasked && !m_core.confirmClose()) {
         event->ignore();
+        return;
+    }
+    // An unasked close (a signal) may have come and gone while the question was open.
+    if (m_closed) {
+        event->accept();
         return;
     }
     if (m_trayIcon)

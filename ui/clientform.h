@@ -60,6 +60,9 @@ public:
     // The window stands aside for the tray icon, and comes back from it.
     void minimiseToTray();
     void restoreFromTray();
+    // The close of a signal or the end of the session: the same shutdown as the user's close,
+    // without the question, since nobody is there to answer it.
+    void closeUnasked();
 
 Q_SIGNALS:
     // The user confirmed the close and the program's work has stopped.
@@ -94,4 +97,5 @@ private:
     bool m_shownOnce = false;
     bool m_followingPage = false;
     bool m_closed = false;
+    bool m_closeUnasked = false;
 };

@@ -1,7 +1,9 @@
 #include "ui/fatmemo.h"
 
 #include "chat/chatlinemodel.h"
+#include "ui/fatmemoaccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -41,6 +43,7 @@ TFatMemo::TFatMemo(QWidget* parent)
     setFont(fixed);
     m_rowHeight = qMax(1, QFontMetrics(font()).lineSpacing());
 
+    FatMemoAccessible::install();
     setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always there, so that the text width does not change (and every layout with it) when
@@ -63,15 +66,24 @@ void TFatMemo::setModel(ChatLineModel* model)
 {
     if (model == m_model)
         return;
+    if (m_model)
+        modelAboutToBeReset();
     for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections))
         disconnect(connection);
     m_modelConnections.clear();
     m_model = model;
     if (model) {
         m_modelConnections = {
-            connect(model, &QAbstractItemModel::rowsInserted, this, &TFatMemo::rowsInserted),
+            connect(model, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex&, int first, int last) { rowsInserted(first, last); }),
+            connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        rowsAboutToBeRemoved(first, last);
+                    }),
             connect(model, &QAbstractItemModel::rowsRemoved, this,
                     [this](const QModelIndex&, int first, int last) { rowsRemoved(first, last); }),
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                    &TFatMemo::modelAboutToBeReset),
             connect(model, &QAbstractItemModel::modelReset, this, &TFatMemo::modelReset),
             connect(model, &QObject::destroyed, this, &TFatMemo::modelReset),
         };
@@ -117,8 +129,14 @@ bool TFatMemo::isAtBottom() const
 
 // --- Model changes --------------------------------------------------------------------------
 
-void TFatMemo::rowsInserted()
+void TFatMemo::rowsInserted(int first, int last)
 {
+    // Screen readers hear the new lines; the text is only made while one listens.
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent event(this, FatMemoAnnounce::rowsOffset(*m_model, first),
+                                         FatMemoAnnounce::rowsText(*m_model, first, last));
+        QAccessible::updateAccessibility(&event);
+    }
     if (m_stick == Stick::Bottom) {
         m_bottom = m_model->lineCount() - 1;
         m_hiddenRows = 0;
@@ -130,6 +148,18 @@ void TFatMemo::rowsInserted()
     }
     // Nothing is laid out here: a burst of lines costs one sync and one paint afterwards.
     scheduleSync();
+}
+
+void TFatMemo::rowsAboutToBeRemoved(int first, int last)
+{
+    if (!QAccessible::isActive())
+        return;
+    // Lines go from the top only, so the line break after the last one goes with them.
+    QString text = FatMemoAnnounce::rowsText(*m_model, first, last);
+    if (first == 0 && last + 1 < m_model->lineCount())
+        text += u'\n';
+    QAccessibleTextRemoveEvent event(this, FatMemoAnnounce::rowsOffset(*m_model, first), text);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TFatMemo::rowsRemoved(int first, int last)
@@ -153,8 +183,23 @@ void TFatMemo::rowsRemoved(int first, int last)
     scheduleSync();
 }
 
+void TFatMemo::modelAboutToBeReset()
+{
+    if (!QAccessible::isActive() || m_model->lineCount() == 0)
+        return;
+    QAccessibleTextRemoveEvent event(
+        this, 0, FatMemoAnnounce::rowsText(*m_model, 0, m_model->lineCount() - 1));
+    QAccessible::updateAccessibility(&event);
+}
+
 void TFatMemo::modelReset()
 {
+    if (QAccessible::isActive() && m_model && m_model->lineCount() > 0) {
+        QAccessibleTextInsertEvent event(
+            this, 0, FatMemoAnnounce::rowsText(*m_model, 0, m_model->lineCount() - 1));
+        QAccessible::updateAccessibility(&event);
+    }
+
     m_bottom = m_model ? m_model->lineCount() - 1 : -1;
     m_hiddenRows = 0;
     m_stick = Stick::Bottom;

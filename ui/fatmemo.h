@@ -119,8 +119,10 @@ private:
         int cursor = 0; // the gap between characters nearest to the point
     };
 
-    void rowsInserted();
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
     void rowsRemoved(int first, int last);
+    void modelAboutToBeReset();
     void modelReset();
 
     CachedLayout& layoutFor(int row) const;

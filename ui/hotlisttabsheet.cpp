@@ -36,10 +36,14 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_lists[ServerPage::OnlineUsersList] = newList(u"OnlineUsersElTree"_s);
     m_lists[ServerPage::OfflineUsersList] = newList(u"OfflineUsersElTree"_s);
     m_lists[ServerPage::IgnoreList] = newList(u"IgnoreListElTree"_s);
+    m_lists[ServerPage::OnlineUsersList]->setAccessibleName(u"Hotlist users online"_s);
+    m_lists[ServerPage::OfflineUsersList]->setAccessibleName(u"Hotlist users offline"_s);
+    m_lists[ServerPage::IgnoreList]->setAccessibleName(u"Ignored users"_s);
     for (QTreeView* list : m_lists)
         lists->addWidget(list);
 
     m_browse = newList(u"BrowseElTree"_s);
+    m_browse->setAccessibleName(u"Browsed files"_s);
     auto* columns = new QSplitter(Qt::Horizontal);
     columns->addWidget(lists);
     columns->addWidget(m_browse);

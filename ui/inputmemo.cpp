@@ -40,6 +40,7 @@ TInputMemo::TInputMemo(ChatPage& page, ChatPages& chatPages, QWidget* parent)
     , m_serverIndex(page.serverIndex())
 {
     setObjectName(u"InputMemo"_s);
+    setAccessibleName(u"Message"_s);
     setFixedHeight(LineHeight);
     // A pasted text may be long; a line is as long as the user makes it (the send operation
     // caps what goes on the wire).

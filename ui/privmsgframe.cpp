@@ -19,6 +19,7 @@ TPrivMsgFrame::TPrivMsgFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
 {
     setObjectName(u"PrivMsgFrame"_s);
     m_output = ChatViews::NewOutputView(page.output(), u"OutputFatMemo"_s, this);
+    m_output->setAccessibleName(u"Private messages"_s);
     m_input = new TInputMemo(page, m_chatPages, this);
 
     auto* layout = new QVBoxLayout(this);

@@ -34,6 +34,7 @@ TServerFrame::TServerFrame(ServerPage& page, ChatModule& chat, QWidget* parent)
     setObjectName(u"ServerFrame"_s);
     m_windowPageControl = new QTabWidget(this);
     m_windowPageControl->setObjectName(u"WindowPageControl"_s);
+    m_windowPageControl->setAccessibleName(u"Server windows"_s);
 
     {
         const QScopedValueRollback following(m_following, true);
@@ -67,6 +68,7 @@ TChatPageSheet* TServerFrame::createSheet(ChatPage* page)
         auto* sheet = new TChatPageSheet(*page, u"ServerMsgTabSheet"_s);
         auto* frame = new QWidget;
         m_output = ChatViews::NewOutputView(page->output(), u"ServerMsgFatMemo"_s, frame);
+        m_output->setAccessibleName(u"Server chat"_s);
         m_input = new TInputMemo(*page, m_chatPages, frame);
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);

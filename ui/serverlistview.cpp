@@ -44,6 +44,7 @@ ServerListView::ServerListView(ServerListModel& model, ServerListActions& action
     , m_menu(new QMenu(this))
 {
     m_tree->setObjectName(u"ServersTreeView"_s);
+    m_tree->setAccessibleName(u"Servers"_s);
     m_tree->setToolTip(u"Right click for options, double click to connect"_s);
     m_tree->setModel(&m_model);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -17,6 +17,7 @@ ServersTabSheet::ServersTabSheet(ServerListModel& serverList, ServerListActions&
 
     m_pageControl = new QTabWidget(this);
     m_pageControl->setObjectName(u"ServersPageControl"_s);
+    m_pageControl->setAccessibleName(u"Server list pages"_s);
     m_pageControl->setDocumentMode(true);
 
     m_serverListView = new ServerListView(serverList, actions);
@@ -25,6 +26,7 @@ ServersTabSheet::ServersTabSheet(ServerListModel& serverList, ServerListActions&
 
     m_serverMessagesMemo = new LinesMemo(notices);
     m_serverMessagesMemo->setObjectName(u"ServerMessagesMemo"_s);
+    m_serverMessagesMemo->setAccessibleName(u"Server messages"_s);
     QPalette palette = m_serverMessagesMemo->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::Text, Qt::red);

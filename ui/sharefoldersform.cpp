@@ -35,6 +35,7 @@ TShareFoldersForm::TShareFoldersForm(QWidget* parent, const QString& rootPath)
     auto* chooseLabel = new QLabel(u"Choose a folder:"_s);
     m_tree = new QTreeView;
     m_tree->setObjectName(u"ShareFolderShellTreeView"_s);
+    m_tree->setAccessibleName(u"Folders"_s);
     m_tree->setModel(m_model);
     m_tree->setRootIndex(m_model->index(root));
     for (int column = 1; column < m_model->columnCount(); ++column)
@@ -61,6 +62,7 @@ TShareFoldersForm::TShareFoldersForm(QWidget* parent, const QString& rootPath)
     auto* listLabel = new QLabel(u"Shared Folders:"_s);
     m_list = new QListWidget;
     m_list->setObjectName(u"SharedFoldersListBox"_s);
+    m_list->setAccessibleName(u"Shared folders"_s);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listLabel->setBuddy(m_list);
 

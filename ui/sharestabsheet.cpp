@@ -32,6 +32,7 @@ SharesTabSheet::SharesTabSheet(SharedCatalogue& catalogue, ShareScanner& scanner
 
     m_tree = new QTreeView;
     m_tree->setObjectName(u"SharedElTree"_s);
+    m_tree->setAccessibleName(u"Shared files"_s);
     m_tree->setModel(m_proxy);
     m_tree->setRootIsDecorated(false);
     m_tree->setUniformRowHeights(true);

@@ -4,12 +4,16 @@
 #include "chat/chatlinemodel.h"
 #include "ui/fatmemo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -84,6 +88,9 @@ class TestFatMemo : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void accessibleTextIsTheLines();
+    void accessibleEventsFollowTheLines_data();
+    void accessibleEventsFollowTheLines();
     void linesSitAtTheBottom();
     void floodKeepsCapAndFollows();
     void stickRule();
@@ -356,6 +363,96 @@ void TestFatMemo::clearEmptiesView()
     f.settle();
     QCOMPARE(f.memo.bottomLine(), 0);
     QVERIFY(!f.memo.characterCenter(0, 0).isNull());
+}
+
+// What a screen reader reads: the display text of the lines (tags gone), one per text line,
+// with the caret after the last one.
+void TestFatMemo::accessibleTextIsTheLines()
+{
+    Fixture f;
+    f.model.appendLines({"first", "\002bold\002 and \00304red", "third"});
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&f.memo);
+    QVERIFY(view);
+    QCOMPARE(view->role(), QAccessible::EditableText);
+    QVERIFY(view->state().readOnly);
+    QVERIFY(view->state().multiLine);
+    QAccessibleTextInterface* text = view->textInterface();
+    QVERIFY(text);
+    const QString all = u"first\nbold and red\nthird"_s;
+    QCOMPARE(text->text(0, text->characterCount()), all);
+    QCOMPARE(text->characterCount(), all.size());
+    QCOMPARE(text->cursorPosition(), all.size());
+    int start = -1, end = -1;
+    QCOMPARE(text->textAtOffset(8, QAccessible::LineBoundary, &start, &end).trimmed(),
+             u"bold and red"_s);
+    // The characters on screen have a place there.
+    QVERIFY(!text->characterRect(0).isEmpty());
+}
+
+namespace {
+
+// The text a client holds when it applies the insert and remove events it is sent.
+QString g_followed;
+QObject* g_memo = nullptr;
+
+void followEvent(QAccessibleEvent* event)
+{
+    if (event->object() != g_memo)
+        return;
+    if (event->type() == QAccessible::TextInserted) {
+        const auto* insert = static_cast<QAccessibleTextInsertEvent*>(event);
+        QVERIFY(insert->changePosition() <= g_followed.size());
+        g_followed.insert(insert->changePosition(), insert->textInserted());
+    } else if (event->type() == QAccessible::TextRemoved) {
+        const auto* remove = static_cast<QAccessibleTextRemoveEvent*>(event);
+        QCOMPARE(g_followed.mid(remove->changePosition(), remove->textRemoved().size()),
+                 remove->textRemoved());
+        g_followed.remove(remove->changePosition(), remove->textRemoved().size());
+    }
+}
+
+} // namespace
+
+void TestFatMemo::accessibleEventsFollowTheLines_data()
+{
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QList<int>>("batches");
+    QTest::newRow("one at a time") << 100 << QList<int>{1, 1, 1};
+    QTest::newRow("batches") << 100 << QList<int>{3, 2};
+    QTest::newRow("cap drops the oldest") << 3 << QList<int>{2, 1, 1, 2};
+    QTest::newRow("batch larger than the cap") << 3 << QList<int>{2, 5};
+    // 0: the lines are cleared (the /clear command).
+    QTest::newRow("cleared") << 100 << QList<int>{3, 0, 2};
+}
+
+// New lines are announced as inserted text, dropped lines as removed text, so that a client
+// that follows the announcements holds what the view offers.
+void TestFatMemo::accessibleEventsFollowTheLines()
+{
+    QFETCH(int, cap);
+    QFETCH(QList<int>, batches);
+    Fixture f(cap);
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(&f.memo)->textInterface();
+    g_followed.clear();
+    g_memo = &f.memo;
+    // As a screen reader's arrival does: the platform's accessibility turns on.
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&followEvent);
+    int next = 0;
+    for (const int batch : batches) {
+        if (batch == 0)
+            f.model.clear();
+        f.appendNumbered(batch, next);
+        next += batch;
+        QCOMPARE(g_followed, text->text(0, text->characterCount()));
+    }
+    QAccessible::installUpdateHandler(previous);
+    platform->setActive(false);
+    QVERIFY(g_followed.endsWith(u"line %1"_s.arg(next - 1)));
 }
 
 QTEST_MAIN(TestFatMemo)

@@ -17,6 +17,7 @@
 #include "ui/serverframe.h"
 #include "ui/servertabsheet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void closePrivatePage();
     void hotlistMenus();
     void channelMenus();
+    void pagesHaveAccessibleNames();
     void disconnectFromTheMenu();
     void focusFollowsShownPage();
     void linksOpenOnlyWebAndMail_data();
@@ -625,6 +627,29 @@ void TestChatUi::channelMenus()
 
     const QList<Frame> expected{{207, "bob"}, {322, "bob"}, {603, "bob"}, {617, {}}, {401, "#a"}};
     QCOMPARE(screen.core.sentSince(screen.fake, before), expected);
+}
+
+// Every control the keyboard reaches on a server, channel and private page has a name a
+// screen reader can say, and so do the output views, which a screen reader reads.
+void TestChatUi::pagesHaveAccessibleNames()
+{
+    Screen screen;
+    QVERIFY(screen.start());
+    screen.core.pages.AddChannelPage(0, u"#a"_s);
+    screen.core.pages.AddPrivatePage(0, u"bob"_s);
+
+    QStringList unnamed;
+    const QList<QWidget*> widgets = screen.window.findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) && !qobject_cast<TFatMemo*>(widget))
+            continue;
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(control);
+        if (control->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                           widget->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
 }
 
 void TestChatUi::disconnectFromTheMenu()

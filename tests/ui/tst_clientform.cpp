@@ -36,6 +36,7 @@
 #include "ui/startoptions.h"
 #include "ui/transferstabsheet.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void loginShowsTheServerPage();
     void connectAllFromTheMenu();
     void closeAsksFirst();
+    void closeUnaskedSkipsTheQuestion();
+    void keyboardControlsHaveAccessibleNames();
     void linesMemoFollowsItsModel();
 };
 
@@ -672,6 +675,55 @@ void TestClientForm::closeAsksFirst()
     const ConfigStore written(program.dir.filePath(u"Tavolin.ini"_s));
     QCOMPARE(written.ReadInteger(ConfigKey::MaxDownloads, 0), 5);
     QCOMPARE(written.ReadInteger(ConfigKey::MaxUploads, 0), 4);
+}
+
+// A signal or the end of the session closes as the user's "Yes" does, without asking.
+void TestClientForm::closeUnaskedSkipsTheQuestion()
+{
+    FakeServer fake;
+    Program program({}, fake.port());
+    TClientForm& form = *program.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(program.login(fake));
+    QSignalSpy closed(&form, &TClientForm::closed);
+    program.core->connection().config().WriteInteger(ConfigKey::MaxDownloads, 6);
+    program.prompts.confirmAnswers = {false};
+
+    form.closeUnasked();
+    QCOMPARE(program.prompts.texts(RecordingPrompts::Kind::Confirm), QStringList{});
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!form.isVisible());
+    QVERIFY(program.core->isShutDown());
+    QCOMPARE(program.status(0), u"Not connected"_s);
+    QVERIFY(fake.waitForDisconnected(0));
+    const ConfigStore written(program.dir.filePath(u"Tavolin.ini"_s));
+    QCOMPARE(written.ReadInteger(ConfigKey::MaxDownloads, 0), 6);
+}
+
+// A screen reader announces a control by its accessible name as the keyboard reaches it; a
+// control without one is read out as a bare role ("edit", "tree").
+void TestClientForm::keyboardControlsHaveAccessibleNames()
+{
+    FakeServer fake;
+    Program program({}, fake.port());
+    TClientForm& form = *program.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(program.login(fake)); // with the server's chat page
+
+    QStringList unnamed;
+    const QList<QWidget*> widgets = form.findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(control);
+        if (control->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u' ' +
+                           widget->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
 }
 
 void TestClientForm::linesMemoFollowsItsModel()
