@@ -76,7 +76,7 @@ qint64 pushFrames(int count)
     FakeServer fake;
     fake.setAutoReply(2, {Frame{3, "anon@127.0.0.1"}});
     Core core({fake.port()});
-    core.servers->connectServer(0);
+    core.servers->connectByUser(0);
     if (!core.waitUntil(
             [&] { return core.list->cell(0, ServerListModel::StatusColumn) == u"Connected"_s; },
             10000)) {
@@ -137,7 +137,7 @@ void connectMany(int count)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < count; ++i)
-        core.servers->connectServer(i);
+        core.servers->connectByUser(i);
     const qint64 connectCallNs = timer.nsecsElapsed();
     const bool all = core.waitUntil(
         [&] {

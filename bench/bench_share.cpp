@@ -181,7 +181,7 @@ bool Drain(ShareCore& core, FakeServer& fake, StallWatch& watch)
 bool Login(ShareCore& core, FakeServer& fake)
 {
     fake.setAutoReply(2, {Frame{3, "anon@127.0.0.1"}});
-    core.servers->connectServer(0);
+    core.servers->connectByUser(0);
     StallWatch watch;
     return watch.runUntil(
         [&] { return core.list->cell(0, ServerListModel::StatusColumn) == u"Connected"_s; }, 10000);

@@ -140,7 +140,7 @@ void LoginHandler::HandleLoginAck(int serverIndex, const QByteArray& payload)
 
     ServerListModel& list = m_servers.serverList();
     list.setRowColour(serverIndex, ServerListModel::RowColour::Green);
-    list.setCell(serverIndex, ServerListModel::StatusColumn, StatusConnected.toString());
+    list.setServerState(serverIndex, ServerState::Connected);
 
     if (config.ReadBool(ConfigKey::ChatSwitchConnect, ConfigDefault::ChatSwitchConnect))
         Q_EMIT chatSwitchRequested(serverIndex);

@@ -85,13 +85,13 @@ public:
     TimerMode timerMode() const { return m_timerMode; }
     bool isTimerArmed() const;
 
-    // --- Reconnect countdown: the Status is prefix + seconds left ---
-    void setCountdown(const QString& prefix, int seconds)
+    // --- Reconnect countdown: the reason the connection ended, and the seconds left ---
+    void setCountdown(const QString& reason, int seconds)
     {
-        m_countdownPrefix = prefix;
+        m_countdownReason = reason;
         m_countdownSeconds = seconds;
     }
-    QString countdownPrefix() const { return m_countdownPrefix; }
+    QString countdownReason() const { return m_countdownReason; }
     int countdownSeconds() const { return m_countdownSeconds; }
     void setCountdownSeconds(int seconds) { m_countdownSeconds = seconds; }
 
@@ -129,6 +129,6 @@ private:
 
     QTimer* m_timer = nullptr;
     TimerMode m_timerMode = TimerMode::Idle;
-    QString m_countdownPrefix;
+    QString m_countdownReason;
     int m_countdownSeconds = 0;
 };

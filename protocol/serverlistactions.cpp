@@ -44,7 +44,7 @@ ServerListActions::PopupItems ServerListActions::popupItems(const ServerListMode
     switch (model.kind(selected)) {
     case ServerListModel::RowKind::Server: {
         const int serverIndex = model.serverIndexAt(selected);
-        if (model.cell(serverIndex, ServerListModel::StatusColumn) == StatusConnected)
+        if (model.serverState(serverIndex) == ServerState::Connected)
             return PopupItem::Disconnect | PopupItem::ListChannels | PopupItem::ShowLinks;
         return PopupItem::Connect | PopupItem::EditServer | PopupItem::RemoveServer;
     }
@@ -52,7 +52,7 @@ ServerListActions::PopupItems ServerListActions::popupItems(const ServerListMode
         PopupItems items = PopupItem::AddServer | PopupItem::EditNetwork;
         bool anyConnected = false;
         for (const int serverIndex : model.networkServers(selected)) {
-            if (model.cell(serverIndex, ServerListModel::StatusColumn) == StatusConnected)
+            if (model.serverState(serverIndex) == ServerState::Connected)
                 anyConnected = true;
         }
         if (!anyConnected)
@@ -73,9 +73,9 @@ bool ServerListActions::activate(const QModelIndex& index)
     if (serverIndex < 0)
         return false;
     if (m_connector.isBusy(serverIndex) || m_connector.isCountingDown(serverIndex))
-        m_connector.disconnectServer(serverIndex);
+        m_connector.disconnectByUser(serverIndex);
     else
-        m_connector.connectServer(serverIndex);
+        m_connector.connectByUser(serverIndex);
     return true;
 }
 
@@ -93,18 +93,18 @@ void ServerListActions::toggleMark(const QModelIndex& index)
     }
 }
 
-void ServerListActions::connectServer(const QModelIndex& server)
+void ServerListActions::connectByUser(const QModelIndex& server)
 {
     const int serverIndex = m_model.serverIndexAt(server);
     if (serverIndex >= 0)
         connectIfIdle(serverIndex);
 }
 
-void ServerListActions::disconnectServer(const QModelIndex& server)
+void ServerListActions::disconnectByUser(const QModelIndex& server)
 {
     const int serverIndex = m_model.serverIndexAt(server);
     if (serverIndex >= 0)
-        m_connector.disconnectServer(serverIndex);
+        m_connector.disconnectByUser(serverIndex);
 }
 
 void ServerListActions::connectAll()
@@ -130,14 +130,14 @@ void ServerListActions::connectAll()
         }
     }
     for (const int serverIndex : toConnect)
-        m_connector.connectServer(serverIndex);
+        m_connector.connectByUser(serverIndex);
 }
 
 void ServerListActions::disconnectAll()
 {
     for (const int serverIndex : m_model.serverIndexes()) {
         if (m_connector.isBusy(serverIndex))
-            m_connector.disconnectServer(serverIndex);
+            m_connector.disconnectByUser(serverIndex);
     }
 }
 
@@ -255,5 +255,5 @@ bool ServerListActions::checkStorable(const ServerEntry& entry)
 void ServerListActions::connectIfIdle(int serverIndex)
 {
     if (!m_connector.isBusy(serverIndex))
-        m_connector.connectServer(serverIndex);
+        m_connector.connectByUser(serverIndex);
 }

@@ -45,9 +45,9 @@ public:
     void toggleMark(const QModelIndex& index);
 
     // Popup Connect: connects the server unless it is busy (a countdown is stopped first).
-    void connectServer(const QModelIndex& server);
+    void connectByUser(const QModelIndex& server);
     // Popup Disconnect: the user's disconnect.
-    void disconnectServer(const QModelIndex& server);
+    void disconnectByUser(const QModelIndex& server);
     // For each checked group, each network with no busy server connects its checked server.
     void connectAll();
     // Every busy server is disconnected; countdowns go on.

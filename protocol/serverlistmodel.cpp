@@ -54,9 +54,23 @@ ServerEntry Storable(const ServerEntry& entry)
 
 } // namespace
 
-bool IsBusyStatus(const QString& status)
+QString ServerListModel::statusText(ServerState state, const QString& reason, int secondsLeft)
 {
-    return status == StatusConnected || WildcardMatch(status, u"Connecting...*"_s);
+    switch (state) {
+    case ServerState::NotConnected:
+        return StatusNotConnected.toString();
+    case ServerState::NeverConnected:
+        return StatusNeverConnected.toString();
+    case ServerState::Connecting:
+        return StatusConnecting.toString();
+    case ServerState::Connected:
+        return StatusConnected.toString();
+    case ServerState::Ended:
+        return reason;
+    case ServerState::CountingDown:
+        return reason + u"..."_s + QString::number(secondsLeft);
+    }
+    return reason;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -69,6 +83,7 @@ struct ServerListModel::Node {
     bool checked = false; // group: takes part in Connect All; server: the network's bookmark
     int serverIndex = -1;
     std::array<QString, ColumnCount> cells; // server rows; the Index cell is serverIndex
+    ServerState state = ServerState::NotConnected; // server rows; the Status cell follows it
     RowColour colour = RowColour::Default;
 
     int row() const
@@ -306,7 +321,7 @@ void ServerListModel::buildTree(const ServerListStore::Contents& contents)
     for (const ServerListStore::Network& stored : contents.networks) {
         Node* network = appendNode(groupNamed(stored.protocol), RowKind::Network, stored.section);
         for (const ServerEntry& entry : stored.servers)
-            appendServerNode(network, nextIndex++, entry, StatusNotConnected.toString());
+            appendServerNode(network, nextIndex++, entry, ServerState::NotConnected);
         if (stored.bookmark >= 0)
             network->children[size_t(stored.bookmark)]->checked = true;
     }
@@ -340,12 +355,38 @@ QString ServerListModel::cell(int serverIndex, Column column) const
 void ServerListModel::setCell(int serverIndex, Column column, const QString& text)
 {
     Node* node = serverNode(serverIndex);
-    if (!node || column <= IndexColumn || column >= ColumnCount)
+    if (!node || column <= IndexColumn || column == StatusColumn || column >= ColumnCount)
         return;
     if (node->cells[size_t(column)] == text)
         return;
     node->cells[size_t(column)] = text;
     emitServerRowChanged(node, column, column, {Qt::DisplayRole, RawValueRole});
+}
+
+ServerState ServerListModel::serverState(int serverIndex) const
+{
+    const Node* node = serverNode(serverIndex);
+    return node ? node->state : ServerState::NotConnected;
+}
+
+void ServerListModel::setServerState(int serverIndex, ServerState state, const QString& reason,
+                                     int secondsLeft)
+{
+    Node* node = serverNode(serverIndex);
+    if (!node)
+        return;
+    node->state = state;
+    const QString text = statusText(state, reason, secondsLeft);
+    if (node->cells[StatusColumn] == text)
+        return;
+    node->cells[StatusColumn] = text;
+    emitServerRowChanged(node, StatusColumn, StatusColumn, {Qt::DisplayRole, RawValueRole});
+}
+
+bool ServerListModel::isBusy(int serverIndex) const
+{
+    const ServerState state = serverState(serverIndex);
+    return state == ServerState::Connecting || state == ServerState::Connected;
 }
 
 ServerListModel::RowColour ServerListModel::rowColour(int serverIndex) const
@@ -584,7 +625,7 @@ int ServerListModel::addServer(const QModelIndex& network, const ServerEntry& gi
     const int serverIndex = nextServerIndex();
     const int row = int(node->children.size());
     beginInsertRows(indexOfNode(node), row, row);
-    Node* server = appendServerNode(node, serverIndex, entry, StatusNeverConnected.toString());
+    Node* server = appendServerNode(node, serverIndex, entry, ServerState::NeverConnected);
     server->checked = node->children.size() == 1;
     endInsertRows();
 
@@ -672,12 +713,13 @@ ServerListModel::Node* ServerListModel::appendNode(Node* parent, RowKind kind, c
 
 ServerListModel::Node* ServerListModel::appendServerNode(Node* network, int serverIndex,
                                                          const ServerEntry& entry,
-                                                         const QString& status)
+                                                         ServerState state)
 {
     auto server = std::make_unique<Node>();
     server->kind = RowKind::Server;
     server->serverIndex = serverIndex;
-    server->cells[StatusColumn] = status;
+    server->state = state;
+    server->cells[StatusColumn] = statusText(state, {}, 0);
     server->cells[ServerColumn] = entry.server;
     server->cells[PortColumn] = entry.port;
     server->cells[NicknameColumn] = entry.nickname;

@@ -23,14 +23,22 @@
 #include <memory>
 #include <vector>
 
-// Status texts of a server item that the list itself sets or tests.
+// The Status texts of the fixed states of a server item.
 inline constexpr QStringView StatusNotConnected = u"Not connected";   // as loaded; user disconnect
 inline constexpr QStringView StatusNeverConnected = u"Not Connected"; // added with the dialog
 inline constexpr QStringView StatusConnecting = u"Connecting...";
 inline constexpr QStringView StatusConnected = u"Connected";
 
-// A server is busy while its Status is "Connected" or starts with "Connecting...".
-bool IsBusyStatus(const QString& status);
+// The state of a server item. Its Status text is derived from it (statusText), never the
+// other way round.
+enum class ServerState {
+    NotConnected,   // "Not connected": as loaded, and after the user's disconnect
+    NeverConnected, // "Not Connected": added with the dialog, never connected since
+    Connecting,     // "Connecting...": from the connect until the login acknowledgement
+    Connected,      // "Connected"
+    Ended,          // the reason the connection ended ("Timed out", a server's error text...)
+    CountingDown,   // the reason, "...", and the seconds left until the reconnect
+};
 
 class ServerListModel final : public QAbstractItemModel {
     Q_OBJECT
@@ -93,7 +101,15 @@ public:
     // --- Server items by server index (used by the connection code) ---
     bool hasServer(int serverIndex) const;
     QString cell(int serverIndex, Column column) const;
+    // Sets a cell's text; the Index cell and the Status cell (which follows the state) are
+    // not set this way.
     void setCell(int serverIndex, Column column, const QString& text);
+    ServerState serverState(int serverIndex) const;
+    // Sets the state and with it the Status text. The reason is the text of Ended and
+    // CountingDown; secondsLeft counts down in CountingDown.
+    void setServerState(int serverIndex, ServerState state, const QString& reason = {},
+                        int secondsLeft = 0);
+    static QString statusText(ServerState state, const QString& reason, int secondsLeft);
     RowColour rowColour(int serverIndex) const;
     void setRowColour(int serverIndex, RowColour colour);
     // Servers under the first protocol group speak OpenNap; all others only log in with the
@@ -101,7 +117,8 @@ public:
     bool isUnderFirstProtocolGroup(int serverIndex) const;
     // Every server index, in display order.
     QList<int> serverIndexes() const;
-    bool isBusy(int serverIndex) const { return IsBusyStatus(cell(serverIndex, StatusColumn)); }
+    // Connecting or connected.
+    bool isBusy(int serverIndex) const;
     ServerEntry serverEntry(int serverIndex) const;
 
     // --- Rows ---
@@ -162,7 +179,7 @@ private:
     Node* groupOf(const Node* node) const;
     void resetToEmpty();
     Node* appendServerNode(Node* network, int serverIndex, const ServerEntry& entry,
-                           const QString& status);
+                           ServerState state);
     void buildTree(const ServerListStore::Contents& contents);
     // The group row of a protocol as the store spells it.
     Node* groupNamed(const QString& protocol) const;

@@ -92,7 +92,7 @@ void TServers::ConnectServer(TServer* record)
         return;
     const int index = record->serverIndex();
     m_serverList.setRowColour(index, ServerListModel::RowColour::Olive);
-    m_serverList.setCell(index, ServerListModel::StatusColumn, StatusConnecting.toString());
+    m_serverList.setServerState(index, ServerState::Connecting);
 
     const QString host = m_serverList.cell(index, ServerListModel::ServerColumn).trimmed();
     bool numeric = false;
@@ -113,26 +113,27 @@ void TServers::DisconnectServer(TServer* record, const QString& reason)
     if (!record)
         return;
     const int index = record->serverIndex();
-    if (m_serverList.cell(index, ServerListModel::StatusColumn) == StatusNotConnected)
+    if (m_serverList.serverState(index) == ServerState::NotConnected)
         return; // already ending
 
     record->disarmTimer();
     record->stop();
     Q_EMIT connectionStopping(index, reason);
-    m_serverList.setCell(index, ServerListModel::StatusColumn, reason);
+    // "Not connected" is the user's own disconnect, whoever passes it.
+    const bool usersDisconnect = reason == StatusNotConnected;
+    m_serverList.setServerState(
+        index, usersDisconnect ? ServerState::NotConnected : ServerState::Ended, reason);
 
     const bool reconnect =
-        reason != StatusNotConnected &&
+        !usersDisconnect &&
         m_config.ReadBool(ConfigKey::AutoReconnect, ConfigDefault::AutoReconnect);
     if (reconnect) {
         // An interval below 1 would count past zero; one second is the shortest wait.
         const int seconds =
             qMax(1, m_config.ReadInteger(ConfigKey::ReconnectInterval, DefaultReconnectInterval));
-        const QString prefix = reason + u"..."_s;
-        record->setCountdown(prefix, seconds);
+        record->setCountdown(reason, seconds);
         m_serverList.setRowColour(index, ServerListModel::RowColour::Red);
-        m_serverList.setCell(index, ServerListModel::StatusColumn,
-                             prefix + QString::number(seconds));
+        m_serverList.setServerState(index, ServerState::CountingDown, reason, seconds);
         record->armTimer(TServer::TimerMode::ReconnectTick, m_reconnectTickMs);
     } else {
         // Released right after the current event, never inside it.
@@ -157,8 +158,8 @@ void TServers::onTimerFired(TServer* record, int mode)
         }
         const int seconds = record->countdownSeconds();
         record->setCountdownSeconds(seconds - 1);
-        m_serverList.setCell(index, ServerListModel::StatusColumn,
-                             record->countdownPrefix() + QString::number(seconds - 1));
+        m_serverList.setServerState(index, ServerState::CountingDown, record->countdownReason(),
+                                    seconds - 1);
         if (seconds <= 1) {
             record->disarmTimer();
             ConnectServer(record);
@@ -186,7 +187,7 @@ bool TServers::isCountingDown(int serverIndex) const
            record->timerMode() == TServer::TimerMode::ReconnectTick;
 }
 
-void TServers::connectServer(int serverIndex)
+void TServers::connectByUser(int serverIndex)
 {
     if (!m_serverList.hasServer(serverIndex) || isBusy(serverIndex))
         return;
@@ -197,8 +198,8 @@ void TServers::connectServer(int serverIndex)
         // A hand-edited servers.dat: there is nothing to connect to, and no record is kept
         // (a countdown that was running for the server ends here).
         disconnectAndRelease(serverIndex);
-        m_serverList.setCell(serverIndex, ServerListModel::StatusColumn,
-                             InvalidPortReason.toString());
+        m_serverList.setServerState(serverIndex, ServerState::Ended,
+                                    InvalidPortReason.toString());
         return;
     }
     // A record that exists is counting down or about to be released: it is reused, and
@@ -209,7 +210,7 @@ void TServers::connectServer(int serverIndex)
     ConnectServer(record);
 }
 
-void TServers::disconnectServer(int serverIndex)
+void TServers::disconnectByUser(int serverIndex)
 {
     DisconnectServer(FindServer(serverIndex), StatusNotConnected.toString());
 }

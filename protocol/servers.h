@@ -68,16 +68,16 @@ public:
     void DisconnectServer(TServer* record, const QString& reason);
 
     // --- ServerConnector: the server list's gestures ---
-    // A server row is busy when its Status is "Connected" or starts with "Connecting...".
+    // A server row is busy while it is connecting or connected.
     bool isBusy(int serverIndex) const override;
     // A reconnect countdown is running for the server.
     bool isCountingDown(int serverIndex) const override;
     // Connects a server: stops a running countdown and reconnects its record, or creates one.
     // A Port cell that is not a number from 1 to 65535 is refused with the Status
     // "Invalid port" (a countdown that meets one ends with that reason).
-    void connectServer(int serverIndex) override;
+    void connectByUser(int serverIndex) override;
     // The user's disconnect ("Not connected"); a countdown stops and the record is released.
-    void disconnectServer(int serverIndex) override;
+    void disconnectByUser(int serverIndex) override;
     // Ends a connection and releases its record at once (the server row is being removed).
     void disconnectAndRelease(int serverIndex) override;
 

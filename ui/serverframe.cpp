@@ -83,7 +83,7 @@ TChatPageSheet* TServerFrame::createSheet(ChatPage* page)
             TServers& servers = m_chatPages.servers();
             const int serverIndex = m_serverIndex;
             QMetaObject::invokeMethod(
-                &servers, [&servers, serverIndex] { servers.disconnectServer(serverIndex); },
+                &servers, [&servers, serverIndex] { servers.disconnectByUser(serverIndex); },
                 Qt::QueuedConnection);
         });
         m_output->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -74,9 +74,9 @@ ServerListView::ServerListView(ServerListModel& model, ServerListActions& action
     addMenuItem(u"Add Server"_s, u"AddServerItem"_s, [this] { addServer(); });
     addMenuItem(u"Remove Server"_s, u"RemoveServerItem"_s,
                 [this, row] { m_actions.removeServer(row()); });
-    addMenuItem(u"Connect"_s, u"ConnectItem"_s, [this, row] { m_actions.connectServer(row()); });
+    addMenuItem(u"Connect"_s, u"ConnectItem"_s, [this, row] { m_actions.connectByUser(row()); });
     addMenuItem(u"Disconnect"_s, u"DisconnectItem"_s,
-                [this, row] { m_actions.disconnectServer(row()); });
+                [this, row] { m_actions.disconnectByUser(row()); });
     addMenuItem(u"List Channels"_s, u"ListChannelsItem"_s, [this, row] {
         const int serverIndex = m_model.serverIndexAt(row());
         if (serverIndex >= 0)

@@ -65,7 +65,7 @@ ChatCore::~ChatCore()
 bool ChatCore::login(FakeServer& fake, int serverIndex)
 {
     fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("me@127.0.0.1")}});
-    servers.connectServer(serverIndex);
+    servers.connectByUser(serverIndex);
     return QTest::qWaitFor(
         [this, serverIndex] {
             return list.cell(serverIndex, ServerListModel::StatusColumn) == u"Connected"_s &&

@@ -132,7 +132,7 @@ void TestChat::noticeBeforeThePageExists()
     // yet, so only the Servers tab shows it.
     FakeServer fake;
     ChatCore core(fake.port());
-    core.servers.connectServer(0);
+    core.servers.connectByUser(0);
     QVERIFY(fake.waitForFrame(2));
     fake.send(0, 404, "too early");
     QTRY_COMPARE_WITH_TIMEOUT(core.notices.serversTabLines().lines(),
@@ -178,7 +178,7 @@ void TestChat::pageGoesWithTheRecord()
     QVERIFY(core.login(fake));
     QSignalSpy removed(&core.pages, &ChatPages::pageRemoved);
 
-    core.servers.disconnectServer(0);
+    core.servers.disconnectByUser(0);
     QVERIFY(removed.wait(5000));
     QCOMPARE(removed.constFirst().constFirst().toInt(), 0);
     QVERIFY(core.pages.isEmpty());

@@ -69,7 +69,7 @@ ChatMsgCore::~ChatMsgCore()
 bool ChatMsgCore::login()
 {
     fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")}});
-    servers.connectServer(0);
+    servers.connectByUser(0);
     return QTest::qWaitFor(
         [this] {
             return list.cell(0, ServerListModel::StatusColumn) == u"Connected"_s && pages.page(0);

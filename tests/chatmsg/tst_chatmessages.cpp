@@ -540,7 +540,7 @@ void TestChatMessages::channelListLetsGoWhenTheConnectionEnds()
     QVERIFY(core.login());
     core.channelList.ListChannels(0);
     QVERIFY(!core.channelList.canClose());
-    core.servers.disconnectServer(0);
+    core.servers.disconnectByUser(0);
     QVERIFY(core.channelList.canClose());
 }
 

@@ -108,6 +108,6 @@ bool Client::waitForNoRecord(int serverIndex, int timeoutMs) const
 bool Client::connectAndLogin(FakeServer& fake, int serverIndex, int timeoutMs)
 {
     fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")}});
-    servers->connectServer(serverIndex);
+    servers->connectByUser(serverIndex);
     return waitForStatus(serverIndex, u"Connected"_s, timeoutMs);
 }

@@ -51,7 +51,7 @@ private:
 void TestConnectionLife::connectionRefused()
 {
     Client client({ServerSetup(closedPort())});
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QVERIFY(client.waitForStatus(0, u"Connection refused"_s));
     QVERIFY(client.waitForNoRecord(0));
     QCOMPARE(client.list.rowColour(0), ServerListModel::RowColour::Default);
@@ -71,7 +71,7 @@ void TestConnectionLife::invalidPort()
     QFETCH(QString, portCell);
     Client client({ServerSetup(1)});
     client.list.setCell(0, ServerListModel::PortColumn, portCell);
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QCOMPARE(client.status(0), u"Invalid port"_s);
     QVERIFY(!client.servers->FindServer(0));
 }
@@ -128,7 +128,7 @@ void TestConnectionLife::silentServer()
     Client client({ServerSetup(fake.port())},
                   {{u"default_dataport"_s, u"0"_s}, {u"connect_timeout"_s, u"0"_s}});
     client.servers->setMinimumConnectTimeoutForTests(userDisconnects ? 60000 : 300);
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QVERIFY(fake.waitForFrame(2));
     TServer* record = client.servers->FindServer(0);
     QVERIFY(record);
@@ -147,7 +147,7 @@ void TestConnectionLife::silentServer()
 
     if (userDisconnects) {
         QCOMPARE(client.status(0), u"Connecting..."_s);
-        client.servers->disconnectServer(0);
+        client.servers->disconnectByUser(0);
         QCOMPARE(client.status(0), u"Not connected"_s);
     } else {
         QVERIFY(client.waitForStatus(0, u"Timed out"_s));
@@ -163,7 +163,7 @@ void TestConnectionLife::reconnectCountdown()
                                                 {u"reconnect_interval"_s, u"3"_s}});
     client.servers->setReconnectTickForTests(20);
     StatusRecorder recorder(client.list, 0);
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
 
     QTRY_VERIFY_WITH_TIMEOUT(recorder.texts.count(u"Connecting..."_s) >= 2, 5000);
     const QStringList expected = {u"Not connected"_s,          u"Connecting..."_s,
@@ -185,14 +185,14 @@ void TestConnectionLife::connectDuringCountdown()
     Client client({ServerSetup(port)}, {{u"default_dataport"_s, u"0"_s},
                                         {u"auto_reconnect"_s, u"1"_s},
                                         {u"reconnect_interval"_s, u"1000"_s}});
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QVERIFY(client.waitForStatus(0, u"Connection refused...1000"_s));
     TServer* record = client.servers->FindServer(0);
     QVERIFY(client.servers->isCountingDown(0));
 
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, quint16(port)));
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QCOMPARE(client.status(0), u"Connecting..."_s);
     QCOMPARE(client.servers->FindServer(0), record);
     QCOMPARE(client.servers->ServerCount(), 1);
@@ -205,14 +205,14 @@ void TestConnectionLife::userDisconnectDuringCountdown()
     Client client({ServerSetup(closedPort())}, {{u"default_dataport"_s, u"0"_s},
                                                 {u"auto_reconnect"_s, u"1"_s},
                                                 {u"reconnect_interval"_s, u"1000"_s}});
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QVERIFY(client.waitForStatus(0, u"Connection refused...1000"_s));
-    client.servers->disconnectServer(0);
+    client.servers->disconnectByUser(0);
     QCOMPARE(client.status(0), u"Not connected"_s);
     QVERIFY(client.waitForNoRecord(0));
     QCOMPARE(client.list.rowColour(0), ServerListModel::RowColour::Default);
     // A second disconnect finds nothing to do.
-    client.servers->disconnectServer(0);
+    client.servers->disconnectByUser(0);
     QCOMPARE(client.status(0), u"Not connected"_s);
 }
 

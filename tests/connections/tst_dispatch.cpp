@@ -338,7 +338,7 @@ void TestDispatch::hostileStreams()
         // What is kept unhandled is never more than one unfinished frame.
         QTRY_VERIFY_WITH_TIMEOUT(record->bufferedBytes() <= 4 + 65535, 5000);
         // The user can still end it.
-        client.servers->disconnectServer(0);
+        client.servers->disconnectByUser(0);
         QCOMPARE(client.status(0), u"Not connected"_s);
     }
     QVERIFY(client.waitForNoRecord(0));
@@ -394,8 +394,8 @@ void TestDispatch::staleLoginAcknowledgement()
     // disconnect happens in the handler of the frame before it, in the same read.
     client.dispatcher->registerHandler(
         404, MessageShape::whole(),
-        [&](int index, const MessageInput&) { client.servers->disconnectServer(index); });
-    client.servers->connectServer(0);
+        [&](int index, const MessageInput&) { client.servers->disconnectByUser(index); });
+    client.servers->connectByUser(0);
     QVERIFY(fake.waitForFrame(2));
     fake.sendRaw(0, FakeServer::encode(404, "bye") + FakeServer::encode(3, "anon@1.2.3.4"));
     QVERIFY(client.waitForStatus(0, u"Not connected"_s));

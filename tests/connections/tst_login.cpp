@@ -24,7 +24,7 @@ void TestLogin::loginWithDefaults()
     Client client({ServerSetup(fake.port())}, {}, /*keepDefaults=*/true);
     QSignalSpy acknowledged(client.login, &LoginHandler::loginAcknowledged);
 
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QCOMPARE(client.status(0), u"Connecting..."_s);
     QCOMPARE(client.list.rowColour(0), ServerListModel::RowColour::Olive);
     const auto login = fake.waitForFrame(2);
@@ -52,7 +52,7 @@ void TestLogin::loginWithDefaults()
 
     // The last record going stops the listening, not the listener.
     QSignalSpy lastReleased(client.servers, &TServers::lastRecordReleased);
-    client.servers->disconnectServer(0);
+    client.servers->disconnectByUser(0);
     QCOMPARE(client.status(0), u"Not connected"_s);
     QVERIFY(client.waitForNoRecord(0));
     QCOMPARE(lastReleased.size(), 1);
@@ -98,7 +98,7 @@ void TestLogin::loginMessage()
 
     FakeServer fake;
     Client client({ServerSetup(fake.port()).withLogin(nicknameCell, passwordCell)}, settings);
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
     QVERIFY(fake.waitForConnections(1));
     QTRY_COMPARE_WITH_TIMEOUT(fake.frames(0).size(), 1, 5000);
     QCOMPARE(fake.frames(0).first(), (Frame{quint32(type), payload}));
@@ -151,7 +151,7 @@ void TestLogin::loginOutcome()
     Client client({ServerSetup(fake.port()).withLogin(u"bob"_s, u"pw"_s)},
                   {{u"default_dataport"_s, u"0"_s},
                    {u"register_upon_login"_s, registerUponLogin ? u"1"_s : u"0"_s}});
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
 
     QVERIFY2(client.waitForStatus(0, status), qPrintable(client.status(0)));
     QList<int> types;
@@ -173,7 +173,7 @@ void TestLogin::secondProtocolLogin()
 {
     FakeServer fake(FrameReader::Layout::Int32);
     Client client({ServerSetup(fake.port()).filedUnder(u"Soulseek"_s)});
-    client.servers->connectServer(0);
+    client.servers->connectByUser(0);
 
     const auto login = fake.waitForFrame(1);
     QVERIFY(login);

@@ -19,8 +19,8 @@ public:
     {
         return countingDown.contains(serverIndex);
     }
-    void connectServer(int serverIndex) override { record("connect", serverIndex); }
-    void disconnectServer(int serverIndex) override { record("disconnect", serverIndex); }
+    void connectByUser(int serverIndex) override { record("connect", serverIndex); }
+    void disconnectByUser(int serverIndex) override { record("disconnect", serverIndex); }
     void disconnectAndRelease(int serverIndex) override { record("release", serverIndex); }
 
 private:

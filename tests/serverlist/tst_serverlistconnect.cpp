@@ -69,8 +69,18 @@ void TestServerListConnect::popupItems()
     QFETCH(QString, status1);
     QFETCH(ServerListActions::PopupItems, items);
     Fixture f;
-    f.model.setCell(0, ServerListModel::StatusColumn, status0);
-    f.model.setCell(1, ServerListModel::StatusColumn, status1);
+    // The rows' states, named by their Status texts.
+    const auto stateOf = [](const QString& status) {
+        if (status == StatusConnected)
+            return ServerState::Connected;
+        if (status == StatusConnecting)
+            return ServerState::Connecting;
+        if (status == StatusNotConnected)
+            return ServerState::NotConnected;
+        return ServerState::Ended;
+    };
+    f.model.setServerState(0, stateOf(status0), status0);
+    f.model.setServerState(1, stateOf(status1), status1);
     QModelIndex selected;
     if (row == u"group")
         selected = f.model.index(0, 0);
@@ -126,9 +136,9 @@ void TestServerListConnect::popupConnectAndDisconnect()
     Fixture f;
     f.connector.busy = {0};
     f.connector.countingDown = {1};
-    f.actions.connectServer(f.model.indexOfServer(0)); // busy: nothing
-    f.actions.connectServer(f.model.indexOfServer(1)); // countdown: the registry restarts it
-    f.actions.disconnectServer(f.model.indexOfServer(0));
-    f.actions.connectServer(FindNetwork(f.model, u"Net1"_s)); // not a server
+    f.actions.connectByUser(f.model.indexOfServer(0)); // busy: nothing
+    f.actions.connectByUser(f.model.indexOfServer(1)); // countdown: the registry restarts it
+    f.actions.disconnectByUser(f.model.indexOfServer(0));
+    f.actions.connectByUser(FindNetwork(f.model, u"Net1"_s)); // not a server
     QCOMPARE(f.connector.calls, (QStringList{u"connect 1"_s, u"disconnect 0"_s}));
 }

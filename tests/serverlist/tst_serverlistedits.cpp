@@ -235,7 +235,7 @@ void TestServerListEdits::editServer()
 {
     Fixture f;
     f.model.checkServer(1);
-    f.model.setCell(1, ServerListModel::StatusColumn, u"Timed out"_s);
+    f.model.setServerState(1, ServerState::Ended, u"Timed out"_s);
     QCOMPARE(f.actions.editPreset(f.model.indexOfServer(1)),
              (ServerEntry{u"b.example"_s, u"7777"_s, {}, {}}));
 

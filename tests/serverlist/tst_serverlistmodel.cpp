@@ -80,21 +80,28 @@ void TestServerListModel::accessorsByIndex()
 {
     Fixture f;
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-    f.model.setCell(3, ServerListModel::StatusColumn, u"Connecting..."_s);
+    f.model.setServerState(3, ServerState::Connecting);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).value<QModelIndex>(),
              f.model.indexOfServer(3, ServerListModel::StatusColumn));
     QCOMPARE(f.model.cell(3, ServerListModel::StatusColumn), u"Connecting..."_s);
     QVERIFY(f.model.isBusy(3));
-    f.model.setCell(3, ServerListModel::StatusColumn, u"Connecting... again"_s);
+    f.model.setServerState(3, ServerState::Connected);
     QVERIFY(f.model.isBusy(3));
-    f.model.setCell(3, ServerListModel::StatusColumn, u"Connection refused...3"_s);
+    f.model.setServerState(3, ServerState::CountingDown, u"Connection refused"_s, 3);
+    QCOMPARE(f.model.cell(3, ServerListModel::StatusColumn), u"Connection refused...3"_s);
     QVERIFY(!f.model.isBusy(3));
+    // State is never read back from the text: a reason that reads like a busy state is not.
+    f.model.setServerState(3, ServerState::Ended, u"Connecting... again"_s);
+    QVERIFY(!f.model.isBusy(3));
+    // The Status cell follows the state only.
+    f.model.setCell(3, ServerListModel::StatusColumn, u"Connected"_s);
+    QCOMPARE(f.model.cell(3, ServerListModel::StatusColumn), u"Connecting... again"_s);
 
     // The Index cell is the index itself and cannot be overwritten; unknown indexes are inert.
     f.model.setCell(3, ServerListModel::IndexColumn, u"99"_s);
     QCOMPARE(f.model.cell(3, ServerListModel::IndexColumn), u"3"_s);
-    f.model.setCell(42, ServerListModel::StatusColumn, u"x"_s);
+    f.model.setServerState(42, ServerState::Connected);
     QVERIFY(!f.model.hasServer(42));
     QVERIFY(f.model.cell(42, ServerListModel::StatusColumn).isEmpty());
 

@@ -226,7 +226,7 @@ void TestServerListUi::listPage()
     page.popupMenu()->findChild<QAction*>(u"AddServerItem"_s)->trigger();
     QCOMPARE(model.cell(2, ServerListModel::ServerColumn), u"c.example"_s);
 
-    model.setCell(0, ServerListModel::StatusColumn, u"Connected"_s);
+    model.setServerState(0, ServerState::Connected);
     page.preparePopup(model.indexOfServer(0));
     QCOMPARE(VisibleItems(*page.popupMenu()),
              (QStringList{u"Disconnect"_s, u"List Channels"_s, u"Show Links"_s}));

@@ -127,7 +127,7 @@ void TestShareFlow::uploadAfterLogin()
     QCOMPARE(model.statusText(), u"Sharing: 3 file(s), 0.00 GB"_s);
 
     // The last connection going empties the view with its totals; the list stays.
-    client.client.servers->disconnectServer(0);
+    client.client.servers->disconnectByUser(0);
     QVERIFY(client.client.waitForNoRecord(0));
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.statusText(), u"Sharing: 0 file(s), 0.00 GB"_s);

@@ -97,7 +97,7 @@ struct Program {
     {
         fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")},
                               Frame{621, QByteArrayLiteral("Welcome to the test server")}});
-        core->connection().servers().connectServer(0);
+        core->connection().servers().connectByUser(0);
         return QTest::qWaitFor([this] { return status(0) == u"Connected"_s; }, 5000);
     }
 
@@ -622,7 +622,7 @@ void TestClientForm::loginShowsTheServerPage()
     QCOMPARE(program.core->chat().pages().session(0)->inputHistory, QStringList{u"hello"_s});
 
     // The connection goes, and its page with it; the Chat page closes.
-    program.core->connection().servers().disconnectServer(0);
+    program.core->connection().servers().disconnectByUser(0);
     QTRY_COMPARE_WITH_TIMEOUT(chat->count(), 0, 5000);
     QCOMPARE(form.pageControl()->currentIndex(), int(TClientForm::ServersPage));
     QCOMPARE(form.clientStatusBar()->panelText(ClientStatusBar::NicknamePanel), QString());
