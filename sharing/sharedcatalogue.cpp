@@ -50,7 +50,7 @@ void SharedCatalogue::Unshare(const QList<int>& rows)
         seen.insert(row);
         taken.append(row);
         const QByteArray path = m_model.fullPath(row);
-        sendToAll(ShareMessage::UnshareFile, UnshareFileFields(path));
+        sendToAll(MessageType::UnshareFile, UnshareFileFields(path));
         m_list.remove(path);
     }
     m_model.removeShareRows(taken);

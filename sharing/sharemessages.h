@@ -16,16 +16,10 @@
 // reported as not fitting and the caller leaves that file out, since a cut message would name a
 // file that does not exist or garble the ones after it.
 
+#include "protocol/messagetypes.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
-
-namespace ShareMessage {
-inline constexpr int ShareFile = 100;
-inline constexpr int UnshareFile = 102;
-inline constexpr int UnshareAll = 110;
-inline constexpr int ShareMpegFolder = 870;
-inline constexpr int ShareGeneric = 10300;
-} // namespace ShareMessage
 
 inline const QByteArray ZeroDigest = QByteArrayLiteral("00000000000000000000000000000000");
 

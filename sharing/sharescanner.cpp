@@ -111,7 +111,7 @@ void ShareScanner::afterWalk()
     const QList<QByteArray> found = m_job->found();
     if (found.isEmpty()) {
         if (m_servers.ServerCount() > 0) {
-            m_catalogue.sendToAll(ShareMessage::UnshareAll, {});
+            m_catalogue.sendToAll(MessageType::UnshareAll, {});
             m_catalogue.model().emptyReset();
             m_catalogue.list().clear();
         }
@@ -144,7 +144,7 @@ bool ShareScanner::rowsPass(const QList<QByteArray>& found, QList<QByteArray>* r
             sharedAlready.insert(path);
             continue;
         }
-        m_catalogue.sendToAll(ShareMessage::UnshareFile, UnshareFileFields(path));
+        m_catalogue.sendToAll(MessageType::UnshareFile, UnshareFileFields(path));
         m_catalogue.list().remove(path);
         gone.append(row);
     }
@@ -168,7 +168,7 @@ void ShareScanner::perform(quint64 jobId, const QList<ShareStep>& steps)
     for (const ShareStep& step : steps) {
         switch (step.kind) {
         case ShareStep::Kind::Generic:
-            if (m_catalogue.sendToAll(ShareMessage::ShareGeneric,
+            if (m_catalogue.sendToAll(MessageType::ShareGeneric,
                                       ShareGenericFields(step.path, step.size, step.fileKind)))
                 listed.append(step.path);
             break;
@@ -179,7 +179,7 @@ void ShareScanner::perform(quint64 jobId, const QList<ShareStep>& steps)
                                                step.sampleRate));
             break;
         case ShareStep::Kind::Batch:
-            m_catalogue.sendToAll(ShareMessage::ShareMpegFolder, {step.batch});
+            m_catalogue.sendToAll(MessageType::ShareMpegFolder, {step.batch});
             break;
         }
     }

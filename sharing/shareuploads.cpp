@@ -103,7 +103,7 @@ void ShareUploads::perform(quint64 id, const QList<ShareStep>& steps)
             const QByteArrayList fields = ShareGenericFields(step.path, step.size, step.fileKind);
             if (!FitsOneFrame(fields))
                 break;
-            m_servers.SendToServer(serverIndex, ShareMessage::ShareGeneric, fields);
+            m_servers.SendToServer(serverIndex, MessageType::ShareGeneric, fields);
             rows.append(ShareRow::fromPath(step.path, step.size, GenericBitRate, GenericDuration,
                                            GenericSampleRate));
             break;
@@ -114,7 +114,7 @@ void ShareUploads::perform(quint64 id, const QList<ShareStep>& steps)
                                                step.sampleRate));
             break;
         case ShareStep::Kind::Batch:
-            m_servers.SendToServer(serverIndex, ShareMessage::ShareMpegFolder, {step.batch});
+            m_servers.SendToServer(serverIndex, MessageType::ShareMpegFolder, {step.batch});
             break;
         }
     }

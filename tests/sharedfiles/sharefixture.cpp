@@ -35,11 +35,11 @@ QList<ServerSetup> Setups(const QList<int>& ports)
 bool IsShareFrame(const Frame& frame)
 {
     switch (frame.type) {
-    case ShareMessage::ShareFile:
-    case ShareMessage::UnshareFile:
-    case ShareMessage::UnshareAll:
-    case ShareMessage::ShareMpegFolder:
-    case ShareMessage::ShareGeneric:
+    case MessageType::ShareFile:
+    case MessageType::UnshareFile:
+    case MessageType::UnshareAll:
+    case MessageType::ShareMpegFolder:
+    case MessageType::ShareGeneric:
         return true;
     default:
         return false;

@@ -30,14 +30,14 @@ QByteArray Quoted(const QByteArray& text)
 // The 10300 payload of a file of this size and kind.
 Frame Generic(const QByteArray& path, qint64 size, const QByteArray& kind = "text")
 {
-    return {ShareMessage::ShareGeneric, Quoted(LocalPathToWire(path)) + ' ' +
+    return {MessageType::ShareGeneric, Quoted(LocalPathToWire(path)) + ' ' +
                                             QByteArray::number(size) +
                                             " 00000000000000000000000000000000 " + kind};
 }
 
 Frame Unshared(const QByteArray& path)
 {
-    return {ShareMessage::UnshareFile, LocalPathToWire(path)};
+    return {MessageType::UnshareFile, LocalPathToWire(path)};
 }
 
 // The rows' file names in row order.
@@ -108,7 +108,7 @@ void TestShareFlow::uploadAfterLogin()
                              ExpectedEntry("a.mp3", m_mp3.cbr().size(), Mp3Files::CbrBitRate,
                                            Mp3Files::CbrSampleRate, m_mp3.cbrDuration());
     QCOMPARE(ShareFramesSoFar(fake, client, 0, 0),
-             (QList<Frame>{Generic(m + "/c.txt", 5), {ShareMessage::ShareMpegFolder, batch}}));
+             (QList<Frame>{Generic(m + "/c.txt", 5), {MessageType::ShareMpegFolder, batch}}));
 
     // One row per file; the generic file shows 8, 00:00 and 16000.
     SharesModel& model = client.catalogue->model();
@@ -206,7 +206,7 @@ void TestShareFlow::uploadGroups()
         for (const QString& name : frame.section(u": "_s, 1).split(u' '))
             batch += ExpectedEntry(name.toUtf8(), m_mp3.cbr().size(), Mp3Files::CbrBitRate,
                                    Mp3Files::CbrSampleRate, m_mp3.cbrDuration());
-        expected.append({ShareMessage::ShareMpegFolder, batch});
+        expected.append({MessageType::ShareMpegFolder, batch});
     }
     QCOMPARE(ShareFramesSoFar(fake, client, 0, 0), expected);
     QCOMPARE(client.catalogue->model().rowCount(), rows);
@@ -240,7 +240,7 @@ void TestShareFlow::uploadBatchSplitting()
     QVERIFY(frames.size() > 1);
     qsizetype next = 0;
     for (const Frame& frame : frames) {
-        QCOMPARE(frame.type, quint32(ShareMessage::ShareMpegFolder));
+        QCOMPARE(frame.type, quint32(MessageType::ShareMpegFolder));
         QVERIFY(frame.payload.size() <= 2044);
         QVERIFY(frame.payload.startsWith(head));
         QByteArray rest = frame.payload.mid(head.size());
@@ -291,7 +291,7 @@ void TestShareFlow::uploadStopsOnDisconnect()
     // was not yet written when the connection ended is dropped with it).
     QCOMPARE(inspected, (QList<QByteArray>{"t.txt", "f5.mp3", "f4.mp3", "f3.mp3"}));
     for (const Frame& frame : fake.frames(0))
-        QVERIFY(frame.type != quint32(ShareMessage::ShareMpegFolder));
+        QVERIFY(frame.type != quint32(MessageType::ShareMpegFolder));
     QVERIFY(!client.uploads->isUploading(0));
 }
 
@@ -311,7 +311,7 @@ void TestShareFlow::uploadToTwoServers()
 
     const QList<Frame> expected{
         Generic(m + "/t.txt", 5),
-        {ShareMessage::ShareMpegFolder,
+        {MessageType::ShareMpegFolder,
          Quoted(LocalPathToWire(m)) +
              ExpectedEntry("a.mp3", m_mp3.cbr().size(), 128, 44100, m_mp3.cbrDuration())}};
     QCOMPARE(ShareFramesSoFar(one, client, 0, 0), expected);
@@ -445,7 +445,7 @@ void TestShareFlow::scanAnnouncesAndLists()
     QCOMPARE(captions.at(0).at(0).toString(), u"Stop"_s);
     QCOMPARE(client.scanner->buttonCaption(), u"Shared Folders"_s);
 
-    const Frame mp3Batch{ShareMessage::ShareMpegFolder,
+    const Frame mp3Batch{MessageType::ShareMpegFolder,
                          Quoted(LocalPathToWire(f)) + ExpectedEntry("c.mp3", m_mp3.cbr().size(),
                                                                     128, 44100,
                                                                     m_mp3.cbrDuration())};
@@ -494,7 +494,7 @@ void TestShareFlow::scanFindingNothing()
     QVERIFY(client.scan({}));
     if (connected) {
         QCOMPARE(ShareFramesSoFar(fake, client, 0, 0),
-                 (QList<Frame>{Generic(t, 5), {ShareMessage::UnshareAll, {}}}));
+                 (QList<Frame>{Generic(t, 5), {MessageType::UnshareAll, {}}}));
         QCOMPARE(client.catalogue->model().rowCount(), 0);
         QCOMPARE(client.catalogue->model().statusText(), u"Sharing: 0 file(s), 0 GB"_s);
         QVERIFY(client.catalogue->list().isEmpty());
@@ -679,7 +679,7 @@ void TestShareFlow::scanSkipsWhatCannotBeRead()
         ShareFramesSoFar(fake, client, 0, 0),
         (QList<Frame>{
             Generic(f + "/good.txt", 4),
-            {ShareMessage::ShareMpegFolder,
+            {MessageType::ShareMpegFolder,
              Quoted(LocalPathToWire(f)) + ExpectedEntry("sparse.mp3", sparseSize, 8, 0, 0) +
                  ExpectedEntry("good.mp3", m_mp3.cbr().size(), 128, 44100, m_mp3.cbrDuration())}}));
     QCOMPARE(client.catalogue->list().entries(),
@@ -733,7 +733,7 @@ void TestShareFlow::namesRoundTrip()
     const QByteArray path = folder + '/' + name;
     QVERIFY(WriteNative(path, mp3 ? m_mp3.cbr() : QByteArray("hello")));
     const Frame announced =
-        mp3 ? Frame{ShareMessage::ShareMpegFolder,
+        mp3 ? Frame{MessageType::ShareMpegFolder,
                     Quoted(LocalPathToWire(folder)) +
                         ExpectedEntry(name, m_mp3.cbr().size(), 128, 44100, m_mp3.cbrDuration())}
             : Generic(path, 5);
@@ -747,7 +747,7 @@ void TestShareFlow::namesRoundTrip()
         QVERIFY(client.scan({QFile::decodeName(folder)}));
         // A scan that finds nothing tells the server so.
         const QList<Frame> expected =
-            shared ? QList<Frame>{announced} : QList<Frame>{{ShareMessage::UnshareAll, {}}};
+            shared ? QList<Frame>{announced} : QList<Frame>{{MessageType::UnshareAll, {}}};
         QCOMPARE(ShareFramesSoFar(fake, client, 0, 0), expected);
         sharedDat = client.sharedDat();
         QCOMPARE(sharedDat, shared ? path + "\r\n" : QByteArray());
