@@ -89,9 +89,11 @@ PlayerControls::PlayerControls(PlayerModule& player, QWidget* parent)
 
     m_volume = bar(u"VolumeTrackBar"_s, PlayerScale::VolumeMaximum, PlayerScale::VolumeStart,
                    PlayerScale::VolumeLargeStep);
+    m_volume->setAccessibleName(u"Volume"_s);
     m_volumeLabel = plainLabel({}, u"VolumeLabel"_s);
     m_balance = bar(u"BalanceTrackBar"_s, PlayerScale::BalanceMaximum, PlayerScale::BalanceStart,
                     PlayerScale::BalanceLargeStep);
+    m_balance->setAccessibleName(u"Balance"_s);
     m_balanceLabel = plainLabel({}, u"BalanceLabel"_s);
     layout->addSpacing(8);
     layout->addLayout(barBlock(m_volume, u"0"_s, u"100"_s, m_volumeLabel));

@@ -134,10 +134,13 @@ QWidget* TSettingsForm::createPreferencesGroup()
     m_reconnect = checkBox(ReconnectCaption, u"ReconnectCheckBox"_s);
     m_reconnectInterval = numberEdit(SettingsNumber::ReconnectInterval, u"ReconnectEdit"_s);
     m_reconnectInterval->setParent(m_reconnect);
+    m_reconnectInterval->setAccessibleName(u"Reconnect after, seconds"_s);
     m_transferSwitch =
         checkBox(u"Switch to Transfers tab upon downloading"_s, u"TransferSwitchCheckBox"_s);
     m_connectTimeout = numberEdit(SettingsNumber::ConnectTimeout, u"ConnectTimeoutEdit"_s);
     m_transferTimeout = numberEdit(SettingsNumber::TransferTimeout, u"TransferTimeoutEdit"_s);
+    m_connectTimeout->setAccessibleName(u"Connection timeout, seconds"_s);
+    m_transferTimeout->setAccessibleName(u"Transfer timeout, seconds"_s);
     m_packetSize = numberEdit(SettingsNumber::PacketSize, u"PacketSizeEdit"_s);
     m_packetSizeLabel = plainLabel(u"Packet size:"_s);
     m_packetSizeLabel->setObjectName(u"PacketSizeLabel"_s);
@@ -168,6 +171,10 @@ QWidget* TSettingsForm::createFilesGroup()
     m_downloadFolder = namedEdit(u"DownloadFolderEdit"_s);
     QPushButton* winampButton = browseButton(u"WinampButton"_s);
     QPushButton* folderButton = browseButton(u"DownloadFolderButton"_s);
+    m_winamp->setAccessibleName(u"Winamp 2.xx"_s);
+    m_downloadFolder->setAccessibleName(u"Download Folder"_s);
+    winampButton->setAccessibleName(u"Choose the player program"_s);
+    folderButton->setAccessibleName(u"Choose the download folder"_s);
 
     const auto withButton = [](QWidget* field, QWidget* button) {
         auto* row = new QHBoxLayout;

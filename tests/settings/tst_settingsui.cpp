@@ -13,6 +13,7 @@
 #include "ui/settingsform.h"
 #include "ui/sharestabsheet.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -79,6 +80,16 @@ void TestSettingsUi::controlsShowTheStore()
     QCOMPARE(child<QLineEdit>(&form, u"ReconnectEdit"_s)->text(), u"15"_s);
     QCOMPARE(child<QCheckBox>(&form, u"ReconnectCheckBox"_s)->text(),
              u"Reconnect after            seconds"_s);
+    // A screen reader names every control the keyboard reaches.
+    QStringList unnamed;
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(&form))
+            continue;
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        if (!control || control->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << widget->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", ")));
     // The reconnect field sits inside its box's caption.
     QCOMPARE(child<QLineEdit>(&form, u"ReconnectEdit"_s)->parentWidget(),
              child<QCheckBox>(&form, u"ReconnectCheckBox"_s));
