@@ -1,10 +1,13 @@
 #include "app/clientcore.h"
 
 #include "app/mainviewstate.h"
+#include "app/settingscontroller.h"
 #include "chat/chatmodule.h"
 #include "chat/chatpages.h"
+#include "chat/commandinterpreter.h"
 #include "chat/servernotices.h"
 #include "config/userprompts.h"
+#include "player/playermodule.h"
 #include "protocol/connectionmodule.h"
 #include "protocol/loginhandler.h"
 #include "protocol/statuspanels.h"
@@ -26,8 +29,12 @@ ClientCore::ClientCore(const CoreOptions& options, UserPrompts& prompts)
     m_chat = std::make_unique<ChatModule>(*m_connection, ChatOptions{options.chatClock});
     m_viewState =
         std::make_unique<MainViewState>(m_chat->pages(), m_connection->statusPanels(), prompts);
+    m_player = std::make_unique<PlayerModule>(m_connection->config(), prompts,
+                                              m_connection->startDirectory(), options.player);
+    m_settings = std::make_unique<SettingsController>(*m_connection, *m_transfers);
     wireViewState();
     wireStatusFeeds();
+    wirePlayerAndSettings();
 
     // The share upload announces itself on the server's page.
     QObject::connect(&m_sharing->uploads(), &ShareUploads::serverText, &m_chat->notices(),
@@ -84,6 +91,18 @@ void ClientCore::wireStatusFeeds()
     QObject::connect(&uptime, &UptimeClock::uptimeChanged, &panels, [&panels](const QString& text) {
         panels.setText(StatusPanels::UptimePanel, text);
     });
+}
+
+void ClientCore::wirePlayerAndSettings()
+{
+    // The player's notices share the free panel of the status bar.
+    StatusPanels& panels = m_connection->statusPanels();
+    QObject::connect(
+        m_player.get(), &PlayerModule::notice, &panels,
+        [&panels](const QString& text) { panels.setText(StatusPanels::StretchPanel, text); });
+    // Without the debug panel the settings show no packet size.
+    QObject::connect(&m_chat->commands(), &CommandInterpreter::debugKilled, m_settings.get(),
+                     &SettingsController::debugPanelRemoved);
 }
 
 bool ClientCore::confirmClose()

@@ -8,7 +8,8 @@
 // Start-up: the connection module (Tavolin.ini, servers.dat, the registry, dispatcher and
 // login), the sharing module (shared.dat, the upload after login, the scanner), the transfers
 // module (the "Incomplete" and download folders, the data-port listener, not listening), the
-// chat module, then the main window's view state and the feeds of the status-bar panels.
+// chat module, then the main window's view state and the feeds of the status-bar panels, the
+// player module (the Shares page's media player control) and the settings dialog's rules.
 //
 // Shutdown: each module added its steps to the connection module's shutdown sequence; the
 // order is: Freeze (uptime clock, Shares view totals), SaveSettings (Tavolin.ini),
@@ -16,6 +17,7 @@
 // port). The objects stay until the core is destroyed, in the reverse of their creation.
 
 #include "chat/channellines.h"
+#include "player/playermodule.h"
 #include "protocol/uptimeclock.h"
 
 #include <QString>
@@ -24,6 +26,8 @@
 class ChatModule;
 class ConnectionModule;
 class MainViewState;
+class PlayerModule;
+class SettingsController;
 class SharingModule;
 class TransfersModule;
 class UserPrompts;
@@ -37,6 +41,8 @@ struct CoreOptions {
     // their own.
     UptimeClock::Now now = &QDateTime::currentDateTime;
     ChatClock chatClock = &QTime::currentTime;
+    // How the media player is found and started; tests pass their own.
+    PlayerOptions player;
 };
 
 class ClientCore final {
@@ -50,6 +56,8 @@ public:
     TransfersModule& transfers() const { return *m_transfers; }
     ChatModule& chat() const { return *m_chat; }
     MainViewState& viewState() const { return *m_viewState; }
+    PlayerModule& player() const { return *m_player; }
+    SettingsController& settings() const { return *m_settings; }
 
     QString startDirectory() const;
     UserPrompts& prompts() const { return m_prompts; }
@@ -63,6 +71,7 @@ public:
 private:
     void wireViewState();
     void wireStatusFeeds();
+    void wirePlayerAndSettings();
 
     UserPrompts& m_prompts;
     std::unique_ptr<ConnectionModule> m_connection;
@@ -70,4 +79,6 @@ private:
     std::unique_ptr<TransfersModule> m_transfers;
     std::unique_ptr<ChatModule> m_chat;
     std::unique_ptr<MainViewState> m_viewState;
+    std::unique_ptr<PlayerModule> m_player;
+    std::unique_ptr<SettingsController> m_settings;
 };

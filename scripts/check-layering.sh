@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a folder its layer may not know. The layers:
 #   config <- protocol <- chat;  protocol <- sharing <- transfers;  config <- player
-#   app core (the object graph: clientcore, mainviewstate) -> every core folder, no widgets
+#   app core (the object graph and its cross-feature rules) -> every core folder, no widgets
 #   ui -> every core folder and the app core;  the program's run (main, clientrun, ...) -> all
 # Usage: check-layering.sh [source-dir]
 set -euo pipefail
@@ -19,7 +19,7 @@ declare -A allowed=(
   [ui]="config protocol chat sharing transfers player app ui"
 )
 # The app files that make up the widget-free object graph; the others run the program.
-app_core='^app/(clientcore|mainviewstate)\.(h|cpp)$'
+app_core='^app/(clientcore|mainviewstate|settingscontroller|settingsvalues)\.(h|cpp)$'
 
 failures=0
 check() { # file layer

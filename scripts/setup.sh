@@ -15,6 +15,8 @@ packages=(
   desktop-file-utils appstream
   # the accessibility tests turn the platform's accessibility on as a screen reader would
   qt6-base-private-dev
+  # the media player tests run a private session bus (dbus-run-session)
+  dbus-daemon
 )
 
 missing=()

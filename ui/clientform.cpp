@@ -22,6 +22,7 @@
 #include "ui/debugpanel.h"
 #include "ui/serverlistview.h"
 #include "ui/serverstabsheet.h"
+#include "ui/settingsform.h"
 #include "ui/sharestabsheet.h"
 #include "ui/splashscreen.h"
 #include "ui/transferstabsheet.h"
@@ -103,6 +104,7 @@ void TClientForm::createPages()
 
     addPage(new QWidget, u"SearchTabSheet"_s, u"Search"_s);
     m_sharesTabSheet = new SharesTabSheet(m_core.sharing().catalogue(), m_core.sharing().scanner());
+    m_sharesTabSheet->attachPlayer(m_core.player());
     m_pageControl->addTab(m_sharesTabSheet, u"Shares"_s);
     m_transfersTabSheet = new TransfersTabSheet;
     m_pageControl->addTab(m_transfersTabSheet, u"Transfers"_s);
@@ -157,6 +159,7 @@ void TClientForm::connectCore()
     connect(m_mainMenu->collapseNetworksAction(), &QAction::triggered, list,
             &ServerListView::collapseNetworks);
     connect(m_mainMenu->exitAction(), &QAction::triggered, this, &QWidget::close);
+    connect(m_mainMenu->settingsAction(), &QAction::triggered, this, &TClientForm::showSettings);
     connect(m_mainMenu->aboutAction(), &QAction::triggered, this,
             [this] { m_chatWindows->showAbout(); });
     connect(list, &ServerListView::listChannelsRequested, this,
@@ -172,6 +175,15 @@ void TClientForm::connectCore()
                     m_debugPanel = nullptr;
                 });
     }
+}
+
+void TClientForm::showSettings()
+{
+    if (!m_settingsForm)
+        m_settingsForm = new TSettingsForm(m_core.settings(), this);
+    m_settingsForm->show();
+    m_settingsForm->raise();
+    m_settingsForm->activateWindow();
 }
 
 void TClientForm::createTrayIcon()

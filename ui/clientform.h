@@ -25,6 +25,7 @@ class QTabWidget;
 class ServersTabSheet;
 class SharesTabSheet;
 class TransfersTabSheet;
+class TSettingsForm;
 class TSplashScreen;
 
 class TClientForm final : public QMainWindow {
@@ -50,6 +51,9 @@ public:
     TChatWindows* chatWindows() const { return m_chatWindows; }
     SharesTabSheet* sharesTabSheet() const { return m_sharesTabSheet; }
     TransfersTabSheet* transfersTabSheet() const { return m_transfersTabSheet; }
+    // "Tavolin Settings", made when the menu opens it first.
+    TSettingsForm* settingsForm() const { return m_settingsForm; }
+    void showSettings();
     // Only in debug mode.
     DebugPanel* debugPanel() const { return m_debugPanel; }
     // Made at the first show, never in debug mode.
@@ -93,6 +97,7 @@ private:
     TransfersTabSheet* m_transfersTabSheet = nullptr;
     DebugPanel* m_debugPanel = nullptr;
     TSplashScreen* m_splash = nullptr;
+    TSettingsForm* m_settingsForm = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     bool m_shownOnce = false;
     bool m_followingPage = false;

@@ -1,8 +1,10 @@
 #include "ui/sharestabsheet.h"
 
+#include "player/playermodule.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharescanner.h"
 #include "sharing/sharesmodel.h"
+#include "ui/playercontrols.h"
 #include "ui/sharefoldersform.h"
 
 #include <QAction>
@@ -63,16 +65,16 @@ SharesTabSheet::SharesTabSheet(SharedCatalogue& catalogue, ShareScanner& scanner
     m_form = new TShareFoldersForm(this, folderTreeRoot);
 
     // The media player's buttons and bars take the left of the strip when they come.
-    auto* strip = new QHBoxLayout;
-    strip->setContentsMargins(4, 4, 4, 4);
-    strip->addStretch();
-    strip->addWidget(m_button);
+    m_strip = new QHBoxLayout;
+    m_strip->setContentsMargins(4, 4, 4, 4);
+    m_strip->addStretch();
+    m_strip->addWidget(m_button);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_tree, 1);
-    layout->addLayout(strip);
+    layout->addLayout(m_strip);
 
     connect(&m_scanner, &ShareScanner::buttonCaptionChanged, m_button, &QPushButton::setText);
     connect(m_button, &QPushButton::clicked, this, &SharesTabSheet::buttonClicked);
@@ -97,6 +99,31 @@ QList<int> SharesTabSheet::selectedSourceRows() const
     for (const QModelIndex& index : std::as_const(selected))
         rows.append(m_proxy->mapToSource(index).row());
     return rows;
+}
+
+void SharesTabSheet::attachPlayer(PlayerModule& player)
+{
+    if (m_player)
+        return;
+    m_player = &player;
+    m_playerControls = new PlayerControls(player);
+    m_strip->insertWidget(0, m_playerControls);
+    m_play->setEnabled(true);
+    m_addToPlaylist->setEnabled(true);
+    const auto play = [this] { m_player->PlayFiles(selectedPaths()); };
+    connect(m_playerControls, &PlayerControls::playClicked, this, play);
+    connect(m_play, &QAction::triggered, this, play);
+    connect(m_addToPlaylist, &QAction::triggered, this,
+            [this] { m_player->AddFiles(selectedPaths()); });
+}
+
+QStringList SharesTabSheet::selectedPaths() const
+{
+    QStringList paths;
+    const SharesModel& model = m_catalogue.model();
+    for (int row : selectedSourceRows())
+        paths.append(model.index(row, 0).data(SharesModel::FullPathRole).toString());
+    return paths;
 }
 
 void SharesTabSheet::updateMenu()
