@@ -300,7 +300,9 @@ void TestSharedFilesUi::mainWindowShowsShares()
     ini.close();
     QVERIFY(WriteNative(dir.native() + "/shared.dat", "/m/b.mp3\r\n/m/a.mp3\r\n"));
     RecordingPrompts prompts;
-    ClientCore core(CoreOptions{dir.path()}, prompts);
+    CoreOptions options;
+    options.startDirectory = dir.path();
+    ClientCore core(options, prompts);
     SharedCatalogue& catalogue = core.sharing().catalogue();
     QCOMPARE(catalogue.list().entries(), (QList<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
     QVERIFY(!catalogue.kinds().isEmpty() || QMimeDatabase().allMimeTypes().isEmpty());
