@@ -3,11 +3,16 @@
 #include "app/mainviewstate.h"
 #include "chat/chatmodule.h"
 #include "chat/chatpages.h"
+#include "chat/hotlist.h"
 #include "chat/servernotices.h"
+#include "chat/serverpage.h"
 #include "config/userprompts.h"
 #include "protocol/connectionmodule.h"
 #include "protocol/loginhandler.h"
 #include "protocol/statuspanels.h"
+#include "sharing/browse.h"
+#include "sharing/browsemodel.h"
+#include "sharing/searchmodule.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharesmodel.h"
 #include "sharing/shareuploads.h"
@@ -22,12 +27,14 @@ ClientCore::ClientCore(const CoreOptions& options, UserPrompts& prompts)
     m_connection = std::make_unique<ConnectionModule>(
         ConnectionOptions{options.startDirectory, options.debug, options.now}, prompts);
     m_sharing = std::make_unique<SharingModule>(*m_connection);
+    m_search = std::make_unique<SearchModule>(*m_connection, *m_sharing);
     m_transfers = std::make_unique<TransfersModule>(*m_connection, *m_sharing);
     m_chat = std::make_unique<ChatModule>(*m_connection, ChatOptions{options.chatClock});
     m_viewState =
         std::make_unique<MainViewState>(m_chat->pages(), m_connection->statusPanels(), prompts);
     wireViewState();
     wireStatusFeeds();
+    wireBrowse();
 
     // The share upload announces itself on the server's page.
     QObject::connect(&m_sharing->uploads(), &ShareUploads::serverText, &m_chat->notices(),
@@ -83,6 +90,27 @@ void ClientCore::wireStatusFeeds()
     panels.setText(StatusPanels::UptimePanel, uptime.uptimeText());
     QObject::connect(&uptime, &UptimeClock::uptimeChanged, &panels, [&panels](const QString& text) {
         panels.setText(StatusPanels::UptimePanel, text);
+    });
+}
+
+// Each server page gets its connection's browse list for as long as it exists; every "Browse"
+// of the chat pages runs the one browse request, and the first file of a browse brings the
+// page's "Hotlist" tab forward.
+void ClientCore::wireBrowse()
+{
+    Browse& browse = m_search->browse();
+    ChatPages& pages = m_chat->pages();
+    QObject::connect(&pages, &ChatPages::pageAdded, &browse, [&browse](ServerPage* page) {
+        page->setBrowseList(browse.OpenView(page->serverIndex()));
+    });
+    QObject::connect(&pages, &ChatPages::pageRemoved, &browse, &Browse::CloseView);
+    QObject::connect(&pages, &ChatPages::browseRequested, &browse, &Browse::BrowseUser);
+    m_chat->hotlist().setBrowseReset([&browse](int serverIndex, const QString& nickname) {
+        browse.ResetIfShowing(serverIndex, nickname);
+    });
+    QObject::connect(&browse, &Browse::browseTabWanted, &pages, [&pages](int serverIndex) {
+        if (ServerPage* page = pages.page(serverIndex))
+            page->setCurrentIndex(ServerPage::HotlistPage);
     });
 }
 
