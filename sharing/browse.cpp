@@ -28,8 +28,10 @@ Browse::~Browse() = default;
 BrowseModel* Browse::OpenView(int serverIndex)
 {
     BrowseModel*& model = m_views[serverIndex];
-    if (!model)
+    if (!model) {
         model = new BrowseModel(serverIndex, m_icons, this);
+        model->setDownloader(m_downloader);
+    }
     return model;
 }
 

@@ -11,11 +11,13 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class BrowseModel;
 class IconCache;
 class MessageDispatcher;
 class TServers;
+struct DownloadRequest;
 struct MessageInput;
 
 class Browse final : public QObject {
@@ -26,6 +28,12 @@ public:
     Browse(TServers& servers, MessageDispatcher& dispatcher, IconCache& icons,
            QObject* parent = nullptr);
     ~Browse() override;
+
+    // Who takes the downloads of every list's rows.
+    void setDownloader(std::function<void(const DownloadRequest&)> downloader)
+    {
+        m_downloader = std::move(downloader);
+    }
 
     // The list of a connection; null while it has none.
     BrowseModel* view(int serverIndex) const { return m_views.value(serverIndex); }
@@ -51,4 +59,5 @@ private:
     TServers& m_servers;
     IconCache& m_icons;
     QHash<int, BrowseModel*> m_views;
+    std::function<void(const DownloadRequest&)> m_downloader;
 };

@@ -2,6 +2,7 @@
 
 #include "protocol/wireformat.h"
 #include "protocol/wiretext.h"
+#include "sharing/downloadrequest.h"
 #include "sharing/iconcache.h"
 #include "sharing/sharepath.h"
 
@@ -97,6 +98,14 @@ void BrowseModel::reset()
     m_fileCount = 0;
     m_kilobytes = 0;
     Q_EMIT panelsChanged();
+}
+
+void BrowseModel::DownloadRow(int row) const
+{
+    if (!m_downloader || row < 0 || row >= rowCount())
+        return;
+    const BrowseRow& file = rowAt(row);
+    m_downloader({m_serverIndex, m_nickname, file.remotePath, file.size});
 }
 
 QVariant BrowseModel::data(const QModelIndex& index, int role) const

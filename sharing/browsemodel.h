@@ -13,8 +13,10 @@
 #include <QIcon>
 #include <QString>
 #include <array>
+#include <functional>
 
 class IconCache;
+struct DownloadRequest;
 
 struct BrowseRow {
     QString file;
@@ -72,6 +74,12 @@ public:
     // Back to the empty list and empty panels.
     void reset();
 
+    // Who takes the downloads of the list's rows.
+    using Downloader = std::function<void(const DownloadRequest& request)>;
+    void setDownloader(Downloader downloader) { m_downloader = std::move(downloader); }
+    // The double click on a row: the browsed user's file, from this connection.
+    void DownloadRow(int row) const;
+
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
@@ -90,4 +98,5 @@ private:
     QByteArray m_nickname;
     qint64 m_fileCount = 0;
     qint64 m_kilobytes = 0;
+    Downloader m_downloader;
 };

@@ -17,6 +17,7 @@ SearchModule::SearchModule(ConnectionModule& connection, SharingModule& sharing)
     , m_browse(std::make_unique<Browse>(connection.servers(), connection.dispatcher(),
                                         sharing.catalogue().icons()))
 {
+    m_browse->setDownloader([this](const DownloadRequest& request) { Download(request); });
 }
 
 SearchModule::~SearchModule() = default;
@@ -37,15 +38,6 @@ void SearchModule::DownloadResult(int row)
         return;
     const SearchResultRow& result = results.rowAt(row);
     Download({result.serverIndex, result.nickname, result.remotePath, result.size});
-}
-
-void SearchModule::DownloadBrowsed(int serverIndex, int row)
-{
-    const BrowseModel* model = m_browse->view(serverIndex);
-    if (!model || row < 0 || row >= model->rowCount())
-        return;
-    const BrowseRow& file = model->rowAt(row);
-    Download({serverIndex, model->nickname(), file.remotePath, file.size});
 }
 
 void SearchModule::BrowseResultUser(int row)

@@ -38,7 +38,6 @@ public:
     // Row `row` (in the model's current order) of the results or of a connection's browse
     // list; nothing for a row that does not exist.
     void DownloadResult(int row);
-    void DownloadBrowsed(int serverIndex, int row);
     // "Browse" of the results menu: the row's user on the row's connection.
     void BrowseResultUser(int row);
 
