@@ -38,6 +38,7 @@ TSearchTabSheet::TSearchTabSheet(SearchModule& search, ChatModule& chat, QWidget
     setObjectName(u"SearchTabSheet"_s);
     m_memo = new QPlainTextEdit;
     m_memo->setObjectName(u"SearchMemo"_s);
+    m_memo->setAccessibleName(u"Search progress"_s);
     m_memo->setReadOnly(true);
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setMaximumBlockCount(int(Search::MaxMemoLines));
@@ -170,6 +171,7 @@ QWidget* TSearchTabSheet::buildFilter(const QString& title, const QString& name,
     (*compare)->addItems(CompareCaptions());
     *picker = new QScrollBar(Qt::Vertical);
     (*picker)->setObjectName(name + u"ScrollBar"_s);
+    (*picker)->setAccessibleName(title + u" value"_s);
     (*picker)->setRange(0, maximum);
     (*picker)->setPageStep(1);
     (*picker)->setValue(position);
