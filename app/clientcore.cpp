@@ -5,12 +5,17 @@
 #include "chat/chatmodule.h"
 #include "chat/chatpages.h"
 #include "chat/commandinterpreter.h"
+#include "chat/hotlist.h"
 #include "chat/servernotices.h"
+#include "chat/serverpage.h"
 #include "config/userprompts.h"
 #include "player/playermodule.h"
 #include "protocol/connectionmodule.h"
 #include "protocol/loginhandler.h"
 #include "protocol/statuspanels.h"
+#include "sharing/browse.h"
+#include "sharing/browsemodel.h"
+#include "sharing/searchmodule.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharesmodel.h"
 #include "sharing/shareuploads.h"
@@ -25,6 +30,7 @@ ClientCore::ClientCore(const CoreOptions& options, UserPrompts& prompts)
     m_connection = std::make_unique<ConnectionModule>(
         ConnectionOptions{options.startDirectory, options.debug, options.now}, prompts);
     m_sharing = std::make_unique<SharingModule>(*m_connection);
+    m_search = std::make_unique<SearchModule>(*m_connection, *m_sharing);
     m_transfers = std::make_unique<TransfersModule>(*m_connection, *m_sharing);
     m_chat = std::make_unique<ChatModule>(*m_connection, ChatOptions{options.chatClock});
     m_viewState =
@@ -35,6 +41,7 @@ ClientCore::ClientCore(const CoreOptions& options, UserPrompts& prompts)
     wireViewState();
     wireStatusFeeds();
     wirePlayerAndSettings();
+    wireBrowse();
 
     // The share upload announces itself on the server's page.
     QObject::connect(&m_sharing->uploads(), &ShareUploads::serverText, &m_chat->notices(),
@@ -103,6 +110,27 @@ void ClientCore::wirePlayerAndSettings()
     // Without the debug panel the settings show no packet size.
     QObject::connect(&m_chat->commands(), &CommandInterpreter::debugKilled, m_settings.get(),
                      &SettingsController::debugPanelRemoved);
+}
+
+// Each server page gets its connection's browse list for as long as it exists; every "Browse"
+// of the chat pages runs the one browse request, and the first file of a browse brings the
+// page's "Hotlist" tab forward.
+void ClientCore::wireBrowse()
+{
+    Browse& browse = m_search->browse();
+    ChatPages& pages = m_chat->pages();
+    QObject::connect(&pages, &ChatPages::pageAdded, &browse, [&browse](ServerPage* page) {
+        page->setBrowseList(browse.OpenView(page->serverIndex()));
+    });
+    QObject::connect(&pages, &ChatPages::pageRemoved, &browse, &Browse::CloseView);
+    QObject::connect(&pages, &ChatPages::browseRequested, &browse, &Browse::BrowseUser);
+    m_chat->hotlist().setBrowseReset([&browse](int serverIndex, const QString& nickname) {
+        browse.ResetIfShowing(serverIndex, nickname);
+    });
+    QObject::connect(&browse, &Browse::browseTabWanted, &pages, [&pages](int serverIndex) {
+        if (ServerPage* page = pages.page(serverIndex))
+            page->setCurrentIndex(ServerPage::HotlistPage);
+    });
 }
 
 bool ClientCore::confirmClose()

@@ -28,6 +28,7 @@ class ConnectionModule;
 class MainViewState;
 class PlayerModule;
 class SettingsController;
+class SearchModule;
 class SharingModule;
 class TransfersModule;
 class UserPrompts;
@@ -53,6 +54,7 @@ public:
 
     ConnectionModule& connection() const { return *m_connection; }
     SharingModule& sharing() const { return *m_sharing; }
+    SearchModule& search() const { return *m_search; }
     TransfersModule& transfers() const { return *m_transfers; }
     ChatModule& chat() const { return *m_chat; }
     MainViewState& viewState() const { return *m_viewState; }
@@ -72,10 +74,12 @@ private:
     void wireViewState();
     void wireStatusFeeds();
     void wirePlayerAndSettings();
+    void wireBrowse();
 
     UserPrompts& m_prompts;
     std::unique_ptr<ConnectionModule> m_connection;
     std::unique_ptr<SharingModule> m_sharing;
+    std::unique_ptr<SearchModule> m_search;
     std::unique_ptr<TransfersModule> m_transfers;
     std::unique_ptr<ChatModule> m_chat;
     std::unique_ptr<MainViewState> m_viewState;

@@ -19,6 +19,9 @@
 #ifdef TAVOLIN_BENCH_SHARE
 #include "bench/bench_share.h"
 #endif
+#ifdef TAVOLIN_BENCH_SEARCH
+#include "bench/bench_search.h"
+#endif
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -91,6 +94,10 @@ const QList<Section>& sections()
 #ifdef TAVOLIN_BENCH_SHARE
         {"share", "scan of 20,000 files in 400 folders (half MP3) and the upload after login",
          benchShare},
+#endif
+#ifdef TAVOLIN_BENCH_SEARCH
+        {"search", "10k and 100k search results and a 50k-file browse into shown views",
+         benchSearch},
 #endif
     };
     return table;

@@ -1,5 +1,6 @@
 #include "bench/bench_share.h"
 
+#include "bench/stallwatch.h"
 #include "config/configkeys.h"
 #include "protocol/connectionmodule.h"
 #include "protocol/serverlistmodel.h"
@@ -71,33 +72,6 @@ struct ShareCore {
     ShareUploads* uploads = nullptr;
     ShareScanner* scanner = nullptr;
     QSortFilterProxyModel proxy;
-};
-
-// Runs the event loop until `done` holds, and reports the longest gap between the ticks of a
-// 10 ms timer meanwhile.
-struct StallWatch {
-    bool runUntil(const std::function<bool()>& done, int timeoutMs)
-    {
-        QElapsedTimer sinceTick;
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestNs = qMax(longestNs, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
-        tick.start();
-        sinceTick.start();
-        QElapsedTimer limit;
-        limit.start();
-        while (!done()) {
-            if (limit.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        }
-        longestNs = qMax(longestNs, sinceTick.nsecsElapsed());
-        return true;
-    }
-    qint64 longestNs = 0;
 };
 
 // A small MP3 file: one second of a tone from lame, or a run of hand-made frames (MPEG-1

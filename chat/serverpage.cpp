@@ -108,3 +108,11 @@ QAbstractItemModel* ServerPage::hotlistModel(HotlistList list) const
         return nullptr;
     return m_hotlistModels[list];
 }
+
+void ServerPage::setBrowseList(QAbstractItemModel* model)
+{
+    if (m_browseList == model)
+        return;
+    m_browseList = model;
+    Q_EMIT browseListChanged();
+}

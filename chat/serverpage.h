@@ -15,8 +15,10 @@
 
 #include "chat/chatpage.h"
 
+#include <QAbstractItemModel>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +74,10 @@ public:
     // --- The hotlist page's lists (the page owns the models; a previous one is deleted) ---
     void setHotlistModel(HotlistList list, QAbstractItemModel* model);
     QAbstractItemModel* hotlistModel(HotlistList list) const;
+    // The browse list shown beside the hotlist; not owned (the browse code keeps it for as
+    // long as the page exists).
+    void setBrowseList(QAbstractItemModel* model);
+    QAbstractItemModel* browseList() const { return m_browseList; }
 
 Q_SIGNALS:
     void captionChanged(const QString& caption);
@@ -81,6 +87,7 @@ Q_SIGNALS:
     void pageRemoved(int index, ChatPage* page);
     void currentIndexChanged(int index);
     void hotlistModelChanged(int list);
+    void browseListChanged();
 
 private:
     const int m_serverIndex;
@@ -88,4 +95,5 @@ private:
     QList<ChatPage*> m_pages;
     int m_current = ServerMessagesPage;
     QAbstractItemModel* m_hotlistModels[HotlistListCount] = {};
+    QPointer<QAbstractItemModel> m_browseList;
 };

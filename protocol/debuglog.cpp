@@ -19,9 +19,18 @@ QString DebugLog::formatLine(int serverIndex, qsizetype length, quint32 type,
 void DebugLog::add(Direction direction, int serverIndex, qsizetype length, quint32 type,
                    const QByteArray& payload)
 {
-    if (!m_enabled)
-        return;
-    QString line = formatLine(serverIndex, length, type, payload);
+    if (m_enabled)
+        append(direction, formatLine(serverIndex, length, type, payload));
+}
+
+void DebugLog::addNote(Direction direction, int serverIndex, const QString& text)
+{
+    if (m_enabled)
+        append(direction, u"Server: "_s + QString::number(serverIndex) + u" Note: "_s + text);
+}
+
+void DebugLog::append(Direction direction, const QString& line)
+{
     List& target = list(direction);
     target.characters += line.size();
     target.lines.push_back(line);

@@ -37,6 +37,10 @@ public:
     void add(Direction direction, int serverIndex, qsizetype length, quint32 type,
              const QByteArray& payload);
 
+    // Adds a line of our own about a frame of that server (a malformed message that was
+    // dropped): "Server: <index> Note: <text>", when the log is enabled.
+    void addNote(Direction direction, int serverIndex, const QString& text);
+
     QStringList lines(Direction direction) const;
     qsizetype lineCount(Direction direction) const;
     // The newest line, which the panel shows; empty when there is none.
@@ -47,6 +51,8 @@ Q_SIGNALS:
     void lineAdded(DebugLog::Direction direction, const QString& line);
 
 private:
+    void append(Direction direction, const QString& line);
+
     struct List {
         std::deque<QString> lines;
         qsizetype characters = 0;

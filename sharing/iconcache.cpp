@@ -12,6 +12,8 @@ int IconCache::indexFor(const QByteArray& path)
     const auto found = m_index.constFind(extension);
     if (found != m_index.cend())
         return found.value();
+    if (m_icons.size() >= MaxExtensions)
+        return -1;
     QIcon icon;
     if (m_provider)
         icon = m_provider->icon(QFileInfo(QFile::decodeName(path)));

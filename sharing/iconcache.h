@@ -20,13 +20,18 @@ class IconCache final {
     Q_DISABLE_COPY_MOVE(IconCache)
 
 public:
+    // Browsed lists come from other users, who may name a million made-up extensions: past
+    // this many the cache stops growing and new extensions show no icon.
+    static constexpr qsizetype MaxExtensions = 1024;
+
     IconCache() = default;
 
     // Not owned; must outlive the cache or be reset.
     void setProvider(const QAbstractFileIconProvider* provider) { m_provider = provider; }
 
     // Position of the extension of `path` (case-insensitive) in the cache, adding it with the
-    // icon the desktop gives `path` when it is new.
+    // icon the desktop gives `path` when it is new; -1 (no icon) for a new extension once the
+    // cache is full.
     int indexFor(const QByteArray& path);
     QIcon icon(int index) const { return m_icons.value(index); }
     qsizetype count() const { return m_icons.size(); }

@@ -20,6 +20,7 @@
 #include "ui/clientmainmenu.h"
 #include "ui/clientstatusbar.h"
 #include "ui/debugpanel.h"
+#include "ui/searchtabsheet.h"
 #include "ui/serverlistview.h"
 #include "ui/serverstabsheet.h"
 #include "ui/settingsform.h"
@@ -102,7 +103,7 @@ void TClientForm::createPages()
     chatLayout->setContentsMargins(0, 0, 0, 0);
     chatLayout->addWidget(m_chatPageControl);
 
-    addPage(new QWidget, u"SearchTabSheet"_s, u"Search"_s);
+    m_pageControl->addTab(new TSearchTabSheet(m_core.search(), m_core.chat()), u"Search"_s);
     m_sharesTabSheet = new SharesTabSheet(m_core.sharing().catalogue(), m_core.sharing().scanner());
     m_sharesTabSheet->attachPlayer(m_core.player());
     m_pageControl->addTab(m_sharesTabSheet, u"Shares"_s);

@@ -5,6 +5,7 @@
 #include "chat/hotlist.h"
 #include "chat/ignorelist.h"
 #include "chat/serverpage.h"
+#include "sharing/browsemodel.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -57,6 +58,10 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     for (int panel = 0; panel < BrowsePanelCount; ++panel) {
         auto* label = new QLabel;
         label->setObjectName(u"BrowseStatusPanel"_s + QString::number(panel));
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(BrowseModel::PanelWidths[panel]);
+        label->setAlignment((panel == 1 || panel == 2 ? Qt::AlignRight : Qt::AlignLeft) |
+                            Qt::AlignVCenter);
         m_browseStatus->addWidget(label, panel == 0 ? 1 : 0);
         m_browsePanels.append(label);
     }
@@ -70,6 +75,12 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     for (int list = 0; list < ServerPage::HotlistListCount; ++list)
         bindModel(list);
     connect(&serverPage, &ServerPage::hotlistModelChanged, this, &THotlistTabSheet::bindModel);
+    bindBrowseList();
+    connect(&serverPage, &ServerPage::browseListChanged, this, &THotlistTabSheet::bindBrowseList);
+    connect(m_browse, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_browseList && index.isValid())
+            m_browseList->DownloadRow(index.row());
+    });
 
     m_hotlistMenu = new QMenu(this);
     m_hotlistMenu->setObjectName(u"HotlistPopupMenu"_s);
@@ -143,6 +154,30 @@ void THotlistTabSheet::bindModel(int list)
     // The lists keep themselves sorted; a header click asks them to sort again.
     view->header()->setSortIndicator(0, Qt::AscendingOrder);
     view->setSortingEnabled(true);
+}
+
+void THotlistTabSheet::bindBrowseList()
+{
+    if (m_browseList)
+        disconnect(m_browseList, nullptr, this, nullptr);
+    m_browseList = m_serverPage ? qobject_cast<BrowseModel*>(m_serverPage->browseList()) : nullptr;
+    m_browse->setModel(m_browseList);
+    if (m_browseList) {
+        for (int column = 0; column < BrowseModel::ColumnCount; ++column)
+            m_browse->setColumnWidth(column, BrowseModel::ColumnWidths[column]);
+        // The model sorts itself; until a column is clicked the files stay in arrival order.
+        m_browse->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        m_browse->setSortingEnabled(true);
+        connect(m_browseList, &BrowseModel::panelsChanged, this,
+                &THotlistTabSheet::showBrowsePanels);
+    }
+    showBrowsePanels();
+}
+
+void THotlistTabSheet::showBrowsePanels()
+{
+    for (int panel = 0; panel < BrowsePanelCount; ++panel)
+        m_browsePanels[panel]->setText(m_browseList ? m_browseList->panelText(panel) : QString());
 }
 
 QString THotlistTabSheet::selectedNickname(const QTreeView* list)

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class BrowseModel;
 class ChatModule;
 class ChatPages;
 class QLabel;
@@ -51,6 +52,9 @@ public:
 
 private:
     void bindModel(int list);
+    // The browse list of the connection (the browse code gives it to the page) and its panels.
+    void bindBrowseList();
+    void showBrowsePanels();
     QTreeView* newList(const QString& objectName);
 
     QPointer<ServerPage> m_serverPage;
@@ -61,6 +65,7 @@ private:
     QTreeView* m_browse = nullptr;
     QStatusBar* m_browseStatus = nullptr;
     QList<QLabel*> m_browsePanels;
+    QPointer<BrowseModel> m_browseList;
     QMenu* m_hotlistMenu = nullptr;
     QMenu* m_ignoreMenu = nullptr;
     QTreeView* m_menuList = nullptr;

@@ -69,6 +69,7 @@ void RoutingServer::installHandlers()
     installLoginHandlers();
     installChatHandlers();
     installShareHandlers();
+    installSearchHandlers();
 }
 
 void RoutingServer::setHandler(quint16 type, Access access, Handler handler)

@@ -13,9 +13,9 @@
 // it needs a logged-in client; messages that no handler takes are answered with a 404 notice
 // once the client is logged in (and ignored before). Each family of messages has a file of its
 // own with an install function that installHandlers() calls: routingserver_login.cpp (login
-// and transport), routingserver_chat.cpp and routingserver_shares.cpp. A new family (search,
-// browse, transfers) adds a file and its install function, or installs from outside with
-// setHandler().
+// and transport), routingserver_chat.cpp, routingserver_shares.cpp and routingserver_search.cpp
+// (search and browse over the shares). A new family (transfers) adds a file and its install
+// function, or installs from outside with setHandler().
 //
 // Nicknames are compared without regard to ASCII letter case, so "Alice" cannot log in while
 // "alice" is on, nor take over her registration. Channel names likewise.
@@ -65,6 +65,15 @@ public:
         Abort    // connection reset at once, queued messages dropped
     };
 
+    // One announced file. Files announced with 100 or 870 are MP3 files; 10300 names its kind.
+    struct SharedFile {
+        qint64 size = 0;
+        int bitrate = 0;
+        int sampleRate = 0;
+        qint64 duration = 0;
+        QByteArray kind = QByteArrayLiteral("mp3"); // lower case
+    };
+
     // One client connection. Handlers get it by reference; it stays valid for the whole call
     // even when the handler closes it (the record is freed later, from the event loop).
     struct Session {
@@ -79,8 +88,9 @@ public:
         QByteArray version;
         quint16 dataPort = 0;
         int lineSpeed = 0;
-        // Announced files, by path, with their sizes: what the 214 statistics add up.
-        QHash<QByteArray, qint64> shares;
+        // Announced files, by path: what the 214 statistics add up, searches (200) find and
+        // browses (211) list.
+        QHash<QByteArray, SharedFile> shares;
         qint64 sharedFiles() const { return shares.size(); }
         // Chat state, by key(nickname or channel name).
         qint64 loginMsecs = 0; // since the epoch, for the whois answer's time online
@@ -207,6 +217,11 @@ private:
 
     // Shares.
     void installShareHandlers();
+
+    // Search (200 -> 201... 202) and browse (211 -> 212... 213).
+    void installSearchHandlers();
+    void handleSearch(Session& session, const QByteArray& payload);
+    void handleBrowse(Session& session, const QByteArray& payload);
 
     // Chat messages.
     void installChatHandlers();
