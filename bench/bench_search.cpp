@@ -71,7 +71,7 @@ void RunSearch(int count)
     FakeServer fake;
     SearchCore core(dir.path(), fake.port());
     fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")}});
-    core.connection->servers().connectServer(0);
+    core.connection->servers().connectByUser(0);
     StallWatch login;
     login.runUntil([&] { return fake.connectionCount() > 0 && fake.frames(0).size() > 0; }, 5000);
     Search& search = core.search->search();
@@ -107,7 +107,7 @@ void RunBrowse(int count)
     FakeServer fake;
     SearchCore core(dir.path(), fake.port());
     fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")}});
-    core.connection->servers().connectServer(0);
+    core.connection->servers().connectByUser(0);
     StallWatch login;
     login.runUntil([&] { return fake.connectionCount() > 0 && fake.frames(0).size() > 0; }, 5000);
     BrowseModel* model = core.search->browse().OpenView(0);
