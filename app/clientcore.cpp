@@ -4,6 +4,8 @@
 #include "chat/chatmodule.h"
 #include "chat/chatpages.h"
 #include "chat/servernotices.h"
+#include "config/configkeys.h"
+#include "config/configstore.h"
 #include "config/userprompts.h"
 #include "protocol/connectionmodule.h"
 #include "protocol/loginhandler.h"
@@ -12,6 +14,7 @@
 #include "sharing/sharesmodel.h"
 #include "sharing/shareuploads.h"
 #include "sharing/sharingmodule.h"
+#include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
 
 using namespace Qt::StringLiterals;
@@ -52,6 +55,12 @@ void ClientCore::wireViewState()
                      [view] { view->selectMainPage(MainViewState::ChatPage); });
     QObject::connect(&m_chat->pages(), &ChatPages::serverPageWanted, view,
                      &MainViewState::showServerPage);
+    ConfigStore& config = m_connection->config();
+    QObject::connect(&m_transfers->downloads(), &TDownloads::downloadAdded, view, [view, &config] {
+        if (config.ReadBool(ConfigKey::TransferSwitchDownload,
+                            ConfigDefault::TransferSwitchDownload))
+            view->selectMainPage(MainViewState::TransfersPage);
+    });
 }
 
 void ClientCore::wireStatusFeeds()
