@@ -121,8 +121,6 @@ protected:
     // nick and the quoted file name: the fields of 203, 500, 608 and 609.
     QByteArrayList nickAndQuotedFile() const;
     void setColour(const QColor& colour);
-    void setSpeedText(const QString& text) { m_speedText = text; }
-    void setRemainingText(const QString& text) { m_remainingText = text; }
     void changed();
 
 private:
