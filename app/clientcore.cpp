@@ -8,6 +8,8 @@
 #include "chat/hotlist.h"
 #include "chat/servernotices.h"
 #include "chat/serverpage.h"
+#include "config/configkeys.h"
+#include "config/configstore.h"
 #include "config/userprompts.h"
 #include "player/playermodule.h"
 #include "protocol/connectionmodule.h"
@@ -20,6 +22,8 @@
 #include "sharing/sharesmodel.h"
 #include "sharing/shareuploads.h"
 #include "sharing/sharingmodule.h"
+#include "transfers/downloads.h"
+#include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
 
 using namespace Qt::StringLiterals;
@@ -42,6 +46,8 @@ ClientCore::ClientCore(const CoreOptions& options, UserPrompts& prompts)
     wireStatusFeeds();
     wirePlayerAndSettings();
     wireBrowse();
+    // Search results and browse lists start their downloads in the transfers' list.
+    m_search->setDownloadRequests(&m_transfers->downloads());
 
     // The share upload announces itself on the server's page.
     QObject::connect(&m_sharing->uploads(), &ShareUploads::serverText, &m_chat->notices(),
@@ -66,6 +72,12 @@ void ClientCore::wireViewState()
                      [view] { view->selectMainPage(MainViewState::ChatPage); });
     QObject::connect(&m_chat->pages(), &ChatPages::serverPageWanted, view,
                      &MainViewState::showServerPage);
+    ConfigStore& config = m_connection->config();
+    QObject::connect(&m_transfers->downloads(), &TDownloads::downloadAdded, view, [view, &config] {
+        if (config.ReadBool(ConfigKey::TransferSwitchDownload,
+                            ConfigDefault::TransferSwitchDownload))
+            view->selectMainPage(MainViewState::TransfersPage);
+    });
 }
 
 void ClientCore::wireStatusFeeds()

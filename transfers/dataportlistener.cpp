@@ -130,16 +130,34 @@ void DataPortListener::SetListening(bool on)
     m_listening = on;
 }
 
+int DataPortListener::connectionCount() const
+{
+    int count = 0;
+    for (const QPointer<QTcpSocket>& peer : m_peers) {
+        if (peer && peer->state() != QAbstractSocket::UnconnectedState)
+            ++count;
+    }
+    return count;
+}
+
 void DataPortListener::acceptPending()
 {
+    m_peers.removeIf([](const QPointer<QTcpSocket>& p) { return p.isNull(); });
     while (QTcpSocket* peer = m_server->nextPendingConnection()) {
         peer->setParent(this);
-        m_peers.removeIf([](const QPointer<QTcpSocket>& p) { return p.isNull(); });
+        if (connectionCount() >= MaxConnections) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
         m_peers.append(peer);
+        Q_EMIT peerAccepted();
+        if (m_handler) {
+            m_handler(peer);
+            continue;
+        }
         connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
         peer->write(QByteArrayLiteral("1"));
-        // Nothing is served here yet: the greeting goes out, then the connection closes.
         peer->disconnectFromHost();
-        Q_EMIT peerAccepted();
     }
 }

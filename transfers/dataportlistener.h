@@ -8,7 +8,9 @@
 // Active and listening are two flags: listening can stop and start again while the listener
 // stays active, and connections it already accepted go on either way. Deactivation closes them.
 //
-// Peers that connect are greeted with "1" and, until transfers are served here, closed.
+// Accepted peers go to the connection handler (the transfers serve them). At most
+// MaxConnections accepted connections are open at once, running transfers included; further
+// ones are closed at once, so that idle peers cannot pin the program's resources.
 
 #include "protocol/dataport.h"
 
@@ -16,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class ConfigStore;
 class QTcpServer;
@@ -27,6 +30,9 @@ class DataPortListener final : public QObject, public DataPort {
 
 public:
     static constexpr int Backlog = 5;
+    static constexpr int MaxConnections = 64;
+    // Takes over an accepted socket (a child of the listener); it greets the peer.
+    using ConnectionHandler = std::function<void(QTcpSocket* socket)>;
 
     // Created with the configured port; neither active nor listening.
     DataPortListener(ConfigStore& config, int port, QObject* parent = nullptr);
@@ -48,6 +54,10 @@ public:
     // "udp" (without regard to case); any other name gives false.
     static bool PortIsFree(int port, const QString& protocolName);
 
+    void setConnectionHandler(ConnectionHandler handler) { m_handler = std::move(handler); }
+    // Accepted connections still open.
+    int connectionCount() const;
+
 Q_SIGNALS:
     // The listening socket could not be opened; the text is the socket layer's reason.
     void listenFailed(const QString& reason);
@@ -63,4 +73,5 @@ private:
     bool m_listening = false;
     QTcpServer* m_server = nullptr;
     QList<QPointer<QTcpSocket>> m_peers;
+    ConnectionHandler m_handler;
 };

@@ -5,13 +5,20 @@
 #include "protocol/connectionmodule.h"
 #include "protocol/loginhandler.h"
 #include "protocol/servers.h"
+#include "protocol/uptimeclock.h"
+#include "sharing/sharingmodule.h"
 #include "transfers/dataportlistener.h"
+#include "transfers/downloads.h"
+#include "transfers/incomingconnection.h"
+#include "transfers/transferenvironment.h"
+#include "transfers/transfermessages.h"
+#include "transfers/uploads.h"
 
 #include <QDir>
 
 using namespace Qt::StringLiterals;
 
-TransfersModule::TransfersModule(ConnectionModule& connection, SharingModule&)
+TransfersModule::TransfersModule(ConnectionModule& connection, SharingModule& sharing)
     : m_connection(connection)
 {
     createFolders(connection.startDirectory());
@@ -24,6 +31,8 @@ TransfersModule::TransfersModule(ConnectionModule& connection, SharingModule&)
     QObject::connect(&connection.servers(), &TServers::lastRecordReleased, m_dataPort.get(),
                      [this] { m_dataPort->SetListening(false); });
 
+    wireTransfers(connection, sharing);
+
     connection.shutdownSequence().add(
         ShutdownSequence::Phase::Release, u"data port closed"_s, [this] {
             if (m_connection.servers().ServerCount() == 0 && m_dataPort->isActive())
@@ -34,6 +43,41 @@ TransfersModule::TransfersModule(ConnectionModule& connection, SharingModule&)
 TransfersModule::~TransfersModule()
 {
     m_connection.login().setDataPort(nullptr);
+    m_dataPort->setConnectionHandler({});
+    m_connection.uptime().setCounterSource({});
+}
+
+void TransfersModule::wireTransfers(ConnectionModule& connection, SharingModule& sharing)
+{
+    m_environment = std::make_unique<TransferEnvironment>(
+        connection.servers(), connection.config(), sharing.catalogue(), *m_dataPort,
+        connection.now(), m_incompleteDirectory, m_downloadDirectory);
+    m_downloads = std::make_unique<TDownloads>(*m_environment);
+    m_uploads = std::make_unique<TUploads>(*m_environment);
+    m_messages = std::make_unique<TransferMessages>(*m_environment, *m_downloads, *m_uploads);
+    m_messages->registerWith(connection.dispatcher());
+
+    DataPortListener* listener = m_dataPort.get();
+    m_dataPort->setConnectionHandler([this, listener](QTcpSocket* socket) {
+        new IncomingConnection(
+            socket, m_environment->timeoutMs(), m_environment->numberSettleMs(),
+            [this, listener](QTcpSocket* s, PeerWire::Command command,
+                             const PeerWire::RequestLine& line) {
+                m_messages->route(s, command, line, listener);
+            },
+            listener);
+    });
+
+    connection.uptime().setCounterSource([this] {
+        return UptimeClock::Counters{m_downloads->activeCount(), m_uploads->activeCount(),
+                                     m_environment->bytesReceived(), m_environment->bytesSent()};
+    });
+
+    connection.shutdownSequence().add(ShutdownSequence::Phase::StopWork, u"transfers aborted"_s,
+                                      [this] {
+                                          m_downloads->AbortAndRemoveAll();
+                                          m_uploads->AbortAndRemoveAll();
+                                      });
 }
 
 void TransfersModule::createFolders(const QString& startDirectory)

@@ -5,7 +5,11 @@
 // modules; it gives the login its data port, and stops listening when the last connection
 // goes, since no server can tell peers about the port any more.
 //
-// Its shutdown step: the listener is switched off once no connection is left (Release).
+// It holds the download and upload lists, the handlers of the server's transfer messages and
+// the routing of peers that reach the data port.
+//
+// Its shutdown steps: every transfer is aborted and removed, downloads first, keeping partial
+// files (StopWork); the listener is switched off once no connection is left (Release).
 
 #include <QString>
 #include <memory>
@@ -13,6 +17,10 @@
 class ConnectionModule;
 class DataPortListener;
 class SharingModule;
+class TDownloads;
+class TUploads;
+class TransferEnvironment;
+class TransferMessages;
 
 class TransfersModule final {
 public:
@@ -28,11 +36,21 @@ public:
     QString downloadDirectory() const { return m_downloadDirectory; }
     QString incompleteDirectory() const { return m_incompleteDirectory; }
 
+    TransferEnvironment& environment() const { return *m_environment; }
+    TDownloads& downloads() const { return *m_downloads; }
+    TUploads& uploads() const { return *m_uploads; }
+    TransferMessages& messages() const { return *m_messages; }
+
 private:
     void createFolders(const QString& startDirectory);
+    void wireTransfers(ConnectionModule& connection, SharingModule& sharing);
 
     ConnectionModule& m_connection;
     QString m_downloadDirectory;
     QString m_incompleteDirectory;
     std::unique_ptr<DataPortListener> m_dataPort;
+    std::unique_ptr<TransferEnvironment> m_environment;
+    std::unique_ptr<TDownloads> m_downloads;
+    std::unique_ptr<TUploads> m_uploads;
+    std::unique_ptr<TransferMessages> m_messages;
 };

@@ -107,7 +107,8 @@ void TClientForm::createPages()
     m_sharesTabSheet = new SharesTabSheet(m_core.sharing().catalogue(), m_core.sharing().scanner());
     m_sharesTabSheet->attachPlayer(m_core.player());
     m_pageControl->addTab(m_sharesTabSheet, u"Shares"_s);
-    m_transfersTabSheet = new TransfersTabSheet;
+    m_transfersTabSheet =
+        new TransfersTabSheet(m_core.transfers(), m_core.chat(), m_core.prompts());
     m_pageControl->addTab(m_transfersTabSheet, u"Transfers"_s);
 
     m_pageControl->setCurrentIndex(m_core.viewState().mainPage());

@@ -1,25 +1,54 @@
 #pragma once
 
-// The "Transfers" page. For now only its bottom strip: the two text boxes that show the
-// download and upload summaries ("Down: 0 (0.0kB/s) 0.00MB"), refreshed every two seconds.
-// The lists and limit controls come with the transfer work.
+// The "Transfers" page: the download list above the upload list (DownloadsElTree,
+// UploadsElTree) with their context menus, the Delete key's confirmation, and the bottom strip
+// with the two limit spinners (MaxDownloadsUpDown, MaxUploadsUpDown) and the download and
+// upload summaries. Every command is an operation of the transfer lists or of the chat; the
+// page keeps no state of its own beyond the selection.
 
 #include <QWidget>
 
+class ChatModule;
 class QLineEdit;
+class QMenu;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QTreeView;
+class TTransferList;
+class TransfersModule;
+class UserPrompts;
 
 class TransfersTabSheet final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransfersTabSheet)
 
 public:
-    explicit TransfersTabSheet(QWidget* parent = nullptr);
+    TransfersTabSheet(TransfersModule& transfers, ChatModule& chat, UserPrompts& prompts,
+                      QWidget* parent = nullptr);
 
     void setThroughputTexts(const QString& down, const QString& up);
     QLineEdit* downText() const { return m_down; }
     QLineEdit* upText() const { return m_up; }
+    QTreeView* downloadsView() const { return m_downloadsView; }
+    QTreeView* uploadsView() const { return m_uploadsView; }
+
+    // The list row of the selected transfer, or -1.
+    int selectedRow(QTreeView* view) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QTreeView* createList(const QString& name, TTransferList& list);
+    QSpinBox* createLimit(const QString& name, const QString& title, TTransferList& list);
+    void showMenu(QTreeView* view, TTransferList& list, const QPoint& at);
+    void peerCommand(TTransferList& list, int row, int command);
+
+    TransfersModule& m_transfers;
+    ChatModule& m_chat;
+    UserPrompts& m_prompts;
+    QTreeView* m_downloadsView = nullptr;
+    QTreeView* m_uploadsView = nullptr;
     QLineEdit* m_down = nullptr;
     QLineEdit* m_up = nullptr;
 };
