@@ -20,7 +20,7 @@ void ShareFinishedDownload(TransferEnvironment& environment, const QByteArray& n
     const int bitRate = std::max(0, inspector.bitRate());
     SharedCatalogue& catalogue = environment.catalogue();
     catalogue.sendToAll(
-        ShareMessage::ShareFile,
+        MessageType::ShareFile,
         ShareFileFields(nativePath, size, bitRate, inspector.sampleRate(), inspector.duration()));
     catalogue.model().addRows({ShareRow::fromPath(nativePath, size, bitRate, inspector.duration(),
                                                   inspector.sampleRate())},

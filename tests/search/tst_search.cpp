@@ -12,6 +12,8 @@
 #include "sharing/searchmodule.h"
 #include "sharing/searchquery.h"
 #include "sharing/searchresultsmodel.h"
+#include "transfers/downloads.h"
+#include "transfers/transfersmodule.h"
 #include "tests/connections/clientfixture.h"
 #include "protocol/server.h"
 #include "tests/support/fakeserver.h"
@@ -71,7 +73,7 @@ private Q_SLOTS:
     void foundCountAndColumns();
     void duplicatesOnlyForPrivilegedLevels_data();
     void duplicatesOnlyForPrivilegedLevels();
-    void downloadWithoutTransfersSaysSo();
+    void downloadGoesToTheTransfers();
     void browsePanelsAndTab();
     void browseWithoutPageChangesNothing();
 };
@@ -262,15 +264,21 @@ void TestSearch::duplicatesOnlyForPrivilegedLevels()
     QTEST(s.search().results().rowCount() - 1, "rows");
 }
 
-void TestSearch::downloadWithoutTransfersSaysSo()
+void TestSearch::downloadGoesToTheTransfers()
 {
+    // The program wires the results to the transfers' download list: the request goes to the
+    // server that found the file.
     TwoServers s;
     QVERIFY(s.login());
     s.search().Start(Words(u"a"_s));
     s.a.send(0, 201, Result("a.mp3"));
     QTRY_COMPARE(s.search().results().rowCount(), 1);
     s.module().DownloadResult(0);
-    QCOMPARE(s.client->panels->text(StatusPanels::StretchPanel), u"Downloads are not available"_s);
+    QCOMPARE(s.client->core->transfers().downloads().rowCount(), 1);
+    const std::optional<Frame> request = s.a.waitForFrame(203);
+    QVERIFY(request);
+    QVERIFY(request->payload.contains("a.mp3"));
+    QVERIFY(s.client->panels->text(StatusPanels::StretchPanel).isEmpty());
 }
 
 void TestSearch::browsePanelsAndTab()
