@@ -8,6 +8,7 @@
 #include "ui/chatpagesheet.h"
 #include "ui/fatmemo.h"
 #include "ui/inputmemo.h"
+#include "ui/networktext.h"
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -97,9 +98,8 @@ TChannelFrame::TChannelFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
     m_users->setSelectionMode(QAbstractItemView::SingleSelection);
     m_users->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_usersIcons = new SpeedIconProxy(this);
-    m_label = new QLabel(right);
+    m_label = NetworkText::label(page.label(), right);
     m_label->setObjectName(u"ChannelLabel"_s);
-    m_label->setText(page.label());
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);

@@ -5,6 +5,7 @@
 #include "chat/hotlist.h"
 #include "chat/ignorelist.h"
 #include "chat/serverpage.h"
+#include "ui/networktext.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -55,7 +56,7 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_browseStatus->setObjectName(u"BrowseStatusBar"_s);
     m_browseStatus->setSizeGripEnabled(false);
     for (int panel = 0; panel < BrowsePanelCount; ++panel) {
-        auto* label = new QLabel;
+        QLabel* label = NetworkText::label();
         label->setObjectName(u"BrowseStatusPanel"_s + QString::number(panel));
         m_browseStatus->addWidget(label, panel == 0 ? 1 : 0);
         m_browsePanels.append(label);

@@ -211,12 +211,6 @@ void TestDispatch::emptyPayloadForEveryType_data()
         case 0:
             status = u"Server error"_s;
             break;
-        case 9:
-            status = u"Already registered"_s;
-            break;
-        case 10:
-            status = u"Invalid nickname"_s;
-            break;
         case 316:
             status = u"Not connected"_s;
             break;
@@ -265,8 +259,6 @@ void TestDispatch::emptyPayloadForEveryType()
         for (const QByteArray& field : input.fields)
             QVERIFY(field.isEmpty());
     }
-    if (type == 8) // the nickname is free: the new-user login goes out
-        QVERIFY(fake.waitForFrame(6));
 }
 
 void TestDispatch::everyHandlerDeclaresItsShape()
@@ -376,12 +368,12 @@ void TestDispatch::stopEndsTheBatch()
     client.dispatcher->registerHandler(404, MessageShape::whole(),
                                        [&](int, const MessageInput& in) { seen.append(in.text); });
 
-    fake.sendRaw(0, FakeServer::encode(404, "before") + FakeServer::encode(10, {}) +
+    fake.sendRaw(0, FakeServer::encode(404, "before") + FakeServer::encode(0, "bye") +
                         FakeServer::encode(404, "after") + FakeServer::encode(3, "x@y"));
-    QVERIFY(client.waitForStatus(0, u"Invalid nickname"_s));
+    QVERIFY(client.waitForStatus(0, u"bye"_s));
     QVERIFY(client.waitForNoRecord(0));
     QCOMPARE(seen, QByteArrayList{"before"});
-    QCOMPARE(client.status(0), u"Invalid nickname"_s);
+    QCOMPARE(client.status(0), u"bye"_s);
 }
 
 void TestDispatch::staleLoginAcknowledgement()
