@@ -5,6 +5,7 @@
 #include "chat/hotlist.h"
 #include "chat/ignorelist.h"
 #include "chat/serverpage.h"
+#include "protocol/wiretext.h"
 #include "ui/networktext.h"
 
 #include <QHeaderView>
@@ -82,12 +83,12 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_whoisAction = m_hotlistMenu->addAction(u"Whois"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.SendWhois(m_serverIndex, nickname);
+            m_chatPages.SendWhois(m_serverIndex, DisplayToWire(nickname));
     });
     m_messageAction = m_hotlistMenu->addAction(u"Message"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.OpenPrivatePage(m_serverIndex, nickname);
+            m_chatPages.OpenPrivatePage(m_serverIndex, DisplayToWire(nickname));
     });
     m_hotlistMenu->addAction(u"Add"_s, this, [this] { m_chat.hotlist().AddUser(m_serverIndex); });
     m_removeAction = m_hotlistMenu->addAction(u"Remove"_s, this, [this] {

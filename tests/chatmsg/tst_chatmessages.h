@@ -11,6 +11,8 @@ class TestChatMessages : public QObject {
 
 private Q_SLOTS:
     void joinMakesAPageInFront();
+    void namesKeepTheirBytes_data();
+    void namesKeepTheirBytes();
     void joinTwiceGivesTwoPages();
     void publicMessages_data();
     void publicMessages();
