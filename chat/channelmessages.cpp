@@ -68,8 +68,15 @@ void ChannelMessages::channelJoined(int serverIndex, const MessageInput& input)
 {
     // A confirmed join always makes a page, even beside one of the same name.
     ChatPage* page = m_chatPages.AddChannelPage(serverIndex, input.text);
-    if (!page)
+    if (!page) {
+        if (ServerPage* serverPage = m_chatPages.page(serverIndex)) {
+            m_chatPages.AddOutputLine(
+                serverPage->serverMessagesPage(),
+                "Joined " + input.text +
+                    " (no page: " + QByteArray::number(ChatPages::MaxOwnPages) + " pages open)");
+        }
         return;
+    }
     auto* users = new ChannelUsers;
     page->setUserList(users);
     page->setLabel(ChannelLines::ChannelLabel(page->caption(), 0));

@@ -164,10 +164,16 @@ bool ChatPages::SameNickname(const QByteArray& a, const QByteArray& b)
     return QString::fromUtf8(a).toCaseFolded() == QString::fromUtf8(b).toCaseFolded();
 }
 
+bool ChatPages::isFull(int serverIndex) const
+{
+    const ServerPage* serverPage = page(serverIndex);
+    return serverPage && serverPage->count() - ServerPage::FirstOwnPage >= MaxOwnPages;
+}
+
 ChatPage* ChatPages::AddChannelPage(int serverIndex, const QByteArray& wireChannel)
 {
     ServerPage* serverPage = page(serverIndex);
-    if (!serverPage)
+    if (!serverPage || isFull(serverIndex))
         return nullptr;
     return serverPage->appendPage(ChatPage::Kind::Channel,
                                   ChatPage::ChannelPrefix.toString() + WireToDisplay(wireChannel),
@@ -177,7 +183,7 @@ ChatPage* ChatPages::AddChannelPage(int serverIndex, const QByteArray& wireChann
 ChatPage* ChatPages::AddPrivatePage(int serverIndex, const QByteArray& wireNickname)
 {
     ServerPage* serverPage = page(serverIndex);
-    if (!serverPage)
+    if (!serverPage || isFull(serverIndex))
         return nullptr;
     return serverPage->appendPage(ChatPage::Kind::Private,
                                   ChatPage::PrivatePrefix.toString() + WireToDisplay(wireNickname),

@@ -86,7 +86,15 @@ public:
     static bool SameNickname(const QByteArray& a, const QByteArray& b);
 
     // --- Making and removing inner pages (null when the server has no page) ---
+    // A server may make a user join any number of channels, or message him from any number of
+    // nicknames; a real one allows a handful of channels. Beyond this many channel and
+    // private pages per server, Add* makes no page and the handlers show what would have
+    // gone there on the server's "Server Messages" page.
+    static constexpr int MaxOwnPages = 200;
+    bool isFull(int serverIndex) const;
+
     // The caption shows the name decoded; what the page sends names it in these bytes.
+    // Null when the server has no page or is full.
     ChatPage* AddChannelPage(int serverIndex, const QByteArray& wireChannel);
     ChatPage* AddPrivatePage(int serverIndex, const QByteArray& wireNickname);
     // Finds the private page of the nickname or makes it at the end, makes it the current

@@ -66,8 +66,12 @@ void PrivateMessages::ShowPrivateMessage(int serverIndex, Direction direction,
         return;
     }
     ChatPage* page = m_chatPages.AddPrivatePage(serverIndex, nickname);
-    if (!page)
+    if (!page) {
+        // Too many pages open: the line goes to the server's page rather than nowhere.
+        if (ServerPage* serverPage = m_chatPages.page(serverIndex))
+            m_chatPages.AddOutputLine(serverPage->serverMessagesPage(), line);
         return;
+    }
     // A new conversation brings the Chat tab and its connection's page to the front.
     m_chatPages.BringServerPageForward(serverIndex);
     m_chatPages.ShowPage(page);

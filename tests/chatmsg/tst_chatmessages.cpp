@@ -848,3 +848,24 @@ void TestChatMessages::namesKeepTheirBytes()
     QVERIFY(sent);
     QCOMPARE(sent->payload, expected.payload);
 }
+
+void TestChatMessages::pagesPerServerAreCapped()
+{
+    ChatMsgCore core;
+    QVERIFY(core.login());
+    QList<Frame> frames;
+    for (int i = 0; i < ChatPages::MaxOwnPages; ++i)
+        frames.append({205, "u" + QByteArray::number(i) + " hi"});
+    frames.append({205, "late words"});
+    frames.append({405, "#late"});
+    QVERIFY(core.deliver(frames));
+    ServerPage* serverPage = core.pages.page(0);
+    QCOMPARE(serverPage->count(), ServerPage::FirstOwnPage + ChatPages::MaxOwnPages);
+    QVERIFY(!core.conversation(u"late"_s));
+    QVERIFY(!core.channel(u"#late"_s));
+    // Nothing is lost: both show on the server's page.
+    const QByteArray shown =
+        ChatMsgCore::lines(serverPage->serverMessagesPage()->output()).join('|');
+    QVERIFY2(shown.contains("words"), shown.constData());
+    QVERIFY2(shown.contains("#late"), shown.constData());
+}

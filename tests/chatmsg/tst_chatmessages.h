@@ -13,6 +13,7 @@ private Q_SLOTS:
     void joinMakesAPageInFront();
     void namesKeepTheirBytes_data();
     void namesKeepTheirBytes();
+    void pagesPerServerAreCapped();
     void joinTwiceGivesTwoPages();
     void publicMessages_data();
     void publicMessages();
