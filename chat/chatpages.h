@@ -90,7 +90,7 @@ public:
     // nicknames; a real one allows a handful of channels. Beyond this many channel and
     // private pages per server, Add* makes no page and the handlers show what would have
     // gone there on the server's "Server Messages" page.
-    static constexpr int MaxOwnPages = 200;
+    static constexpr int MaxOwnPages = 300;
     bool isFull(int serverIndex) const;
 
     // The caption shows the name decoded; what the page sends names it in these bytes.
