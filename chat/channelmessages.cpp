@@ -49,7 +49,7 @@ ChannelUsers* ChannelMessages::usersOf(const ChatPage* page)
 
 ChatPage* ChannelMessages::channelPage(int serverIndex, const QByteArray& channel) const
 {
-    return m_chatPages.FindChannelPage(serverIndex, WireToDisplay(channel));
+    return m_chatPages.FindChannelPage(serverIndex, channel);
 }
 
 bool ChannelMessages::isOwnNickname(int serverIndex, const QString& nickname) const
@@ -61,15 +61,22 @@ bool ChannelMessages::isOwnNickname(int serverIndex, const QString& nickname) co
 void ChannelMessages::addUserRow(ChatPage* page, const QByteArrayList& fields)
 {
     if (ChannelUsers* users = usersOf(page))
-        users->addUser(WireToDisplay(fields[1]), WireToDisplay(fields[2]), fields[3]);
+        users->addUser(fields[1], WireToDisplay(fields[2]), fields[3]);
 }
 
 void ChannelMessages::channelJoined(int serverIndex, const MessageInput& input)
 {
     // A confirmed join always makes a page, even beside one of the same name.
-    ChatPage* page = m_chatPages.AddChannelPage(serverIndex, WireToDisplay(input.text));
-    if (!page)
+    ChatPage* page = m_chatPages.AddChannelPage(serverIndex, input.text);
+    if (!page) {
+        if (ServerPage* serverPage = m_chatPages.page(serverIndex)) {
+            m_chatPages.AddOutputLine(
+                serverPage->serverMessagesPage(),
+                "Joined " + input.text +
+                    " (no page: " + QByteArray::number(ChatPages::MaxOwnPages) + " pages open)");
+        }
         return;
+    }
     auto* users = new ChannelUsers;
     page->setUserList(users);
     page->setLabel(ChannelLines::ChannelLabel(page->caption(), 0));
@@ -125,10 +132,9 @@ void ChannelMessages::userLeft(int serverIndex, const MessageInput& input)
     const ServerPage* serverPage = m_chatPages.page(serverIndex);
     if (!serverPage)
         return;
-    const QString caption = ChatPage::ChannelPrefix.toString() + WireToDisplay(fields[0]);
     const QString nickname = WireToDisplay(fields[1]);
     for (const ChatPage* page : serverPage->pages()) {
-        if (page->caption() != caption)
+        if (!page->isChannel() || page->wireName() != fields[0])
             continue;
         if (ChannelUsers* users = usersOf(page))
             users->removeUser(nickname);

@@ -3,6 +3,7 @@
 #include "chat/channellines.h"
 #include "chat/rowsort.h"
 #include "config/fixedtables.h"
+#include "protocol/wiretext.h"
 
 #include <algorithm>
 
@@ -56,10 +57,10 @@ bool ChannelUsers::lessThan(const User& a, const User& b) const
     }
 }
 
-void ChannelUsers::addUser(const QString& nickname, const QString& shared,
+void ChannelUsers::addUser(const QByteArray& wireNickname, const QString& shared,
                            const QByteArray& speedCode)
 {
-    User user{nickname, LineSpeedCodeFromText(speedCode), shared};
+    User user{WireToDisplay(wireNickname), wireNickname, LineSpeedCodeFromText(speedCode), shared};
     const auto at =
         std::upper_bound(m_users.cbegin(), m_users.cend(), user,
                          [this](const User& a, const User& b) { return lessThan(a, b); });
@@ -117,6 +118,8 @@ QVariant ChannelUsers::data(const QModelIndex& index, int role) const
         default:
             return user.shared;
         }
+    case WireNameRole:
+        return user.wireNickname;
     case SpeedIconRole:
         if (index.column() == UsersColumn)
             return ChannelLines::SpeedIconNumber(user.speedCode);

@@ -27,10 +27,13 @@ public:
         // What the column sorts by: the folded nickname, the line-speed code, the number of
         // shared files (as a number; a field that is not one sorts as -1).
         SortRole,
+        // The nickname as the server spelled it (QByteArray), for what is sent about the user.
+        WireNameRole,
     };
 
     struct User {
         QString nickname;
+        QByteArray wireNickname;
         int speedCode = -1; // -1 when the received field is not a code 0..10
         QString shared;     // as received
     };
@@ -45,7 +48,8 @@ public:
     int find(const QString& nickname) const;
 
     // Adds a row at its sorted place; the speed field is the line-speed code as received.
-    void addUser(const QString& nickname, const QString& shared, const QByteArray& speedCode);
+    void addUser(const QByteArray& wireNickname, const QString& shared,
+                 const QByteArray& speedCode);
     // Removes the first row with this nickname (letter case ignored); false when there is none.
     bool removeUser(const QString& nickname);
     void clear();

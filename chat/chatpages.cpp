@@ -125,71 +125,76 @@ void ChatPages::watchPage(ChatPage* page)
     }
 }
 
-ChatPage* ChatPages::FindChannelPage(int serverIndex, const QString& channel) const
+ChatPage* ChatPages::FindChannelPage(int serverIndex, const QByteArray& wireChannel) const
 {
     const ServerPage* serverPage = page(serverIndex);
     if (!serverPage)
         return nullptr;
-    const QString caption = ChatPage::ChannelPrefix.toString() + channel;
     for (ChatPage* inner : serverPage->pages()) {
-        if (inner->caption() == caption)
+        if (inner->isChannel() && inner->wireName() == wireChannel)
             return inner;
     }
     return nullptr;
 }
 
-ChatPage* ChatPages::FindPrivatePage(int serverIndex, const QString& nickname) const
+ChatPage* ChatPages::FindPrivatePage(int serverIndex, const QByteArray& wireNickname) const
 {
     const ServerPage* serverPage = page(serverIndex);
     if (!serverPage)
         return nullptr;
-    const QString caption = u"msg: "_s + nickname.toLower();
     for (ChatPage* inner : serverPage->pages()) {
-        if (inner->caption().toLower() == caption)
+        if (inner->isPrivate() && SameNickname(inner->wireName(), wireNickname))
             return inner;
     }
     return nullptr;
 }
 
-ChatPage* ChatPages::AddChannelPage(int serverIndex, const QString& channel)
+bool ChatPages::SameNickname(const QByteArray& a, const QByteArray& b)
 {
-    ServerPage* serverPage = page(serverIndex);
-    if (!serverPage)
-        return nullptr;
-    return serverPage->appendPage(ChatPage::Kind::Channel,
-                                  ChatPage::ChannelPrefix.toString() + channel);
+    if (a.compare(b, Qt::CaseInsensitive) == 0 && a.size() == b.size()) {
+        // Latin-1 folding in compare() is a guess for non-UTF-8 bytes: ASCII only there.
+        bool asciiOnly = true;
+        for (qsizetype i = 0; i < a.size() && asciiOnly; ++i)
+            asciiOnly = a[i] == b[i] || (uchar(a[i]) < 0x80 && uchar(b[i]) < 0x80);
+        if (asciiOnly)
+            return true;
+    }
+    if (!QUtf8StringView(a).isValidUtf8() || !QUtf8StringView(b).isValidUtf8())
+        return false;
+    return QString::fromUtf8(a).toCaseFolded() == QString::fromUtf8(b).toCaseFolded();
 }
 
-ChatPage* ChatPages::AddPrivatePage(int serverIndex, const QString& nickname)
+bool ChatPages::isFull(int serverIndex) const
 {
-    ServerPage* serverPage = page(serverIndex);
-    if (!serverPage)
-        return nullptr;
-    return serverPage->appendPage(ChatPage::Kind::Private,
-                                  ChatPage::PrivatePrefix.toString() + nickname);
+    const ServerPage* serverPage = page(serverIndex);
+    return serverPage && serverPage->count() - ServerPage::FirstOwnPage >= MaxOwnPages;
 }
 
 ChatPage* ChatPages::AddChannelPage(int serverIndex, const QByteArray& wireChannel)
 {
-    ChatPage* page = AddChannelPage(serverIndex, WireToDisplay(wireChannel));
-    if (page)
-        page->setWireName(wireChannel);
-    return page;
+    ServerPage* serverPage = page(serverIndex);
+    if (!serverPage || isFull(serverIndex))
+        return nullptr;
+    return serverPage->appendPage(ChatPage::Kind::Channel,
+                                  ChatPage::ChannelPrefix.toString() + WireToDisplay(wireChannel),
+                                  wireChannel);
 }
 
 ChatPage* ChatPages::AddPrivatePage(int serverIndex, const QByteArray& wireNickname)
 {
-    ChatPage* page = AddPrivatePage(serverIndex, WireToDisplay(wireNickname));
-    if (page)
-        page->setWireName(wireNickname);
-    return page;
+    ServerPage* serverPage = page(serverIndex);
+    if (!serverPage || isFull(serverIndex))
+        return nullptr;
+    return serverPage->appendPage(ChatPage::Kind::Private,
+                                  ChatPage::PrivatePrefix.toString() + WireToDisplay(wireNickname),
+                                  wireNickname);
 }
 
-ChatPage* ChatPages::OpenPrivatePage(int serverIndex, const QString& nickname)
+ChatPage* ChatPages::OpenPrivatePage(int serverIndex, const QByteArray& wireNickname)
 {
-    ChatPage* found = FindPrivatePage(serverIndex, nickname);
+    ChatPage* found = FindPrivatePage(serverIndex, wireNickname);
     if (!found)
-        found = AddPrivatePage(serverIndex, nickname);
+        found = AddPrivatePage(serverIndex, wireNickname);
     ShowPage(found);
     return found;
 }
@@ -311,19 +316,19 @@ void ChatPages::SubmitServerInput(int serverIndex, const QString& text)
         SubmitInput(serverPage->serverMessagesPage(), text);
 }
 
-void ChatPages::SendWhois(int serverIndex, const QString& nickname)
+void ChatPages::SendWhois(int serverIndex, const QByteArray& wireNickname)
 {
-    m_sender.send(serverIndex, MessageType::WhoisRequest, {DisplayToWire(nickname)});
+    m_sender.send(serverIndex, MessageType::WhoisRequest, {wireNickname});
 }
 
-void ChatPages::SendHotlistAdd(int serverIndex, const QString& nickname)
+void ChatPages::SendHotlistAdd(int serverIndex, const QByteArray& wireNickname)
 {
-    m_sender.send(serverIndex, MessageType::HotlistAdd, {DisplayToWire(nickname)});
+    m_sender.send(serverIndex, MessageType::HotlistAdd, {wireNickname});
 }
 
-void ChatPages::SendIgnore(int serverIndex, const QString& nickname)
+void ChatPages::SendIgnore(int serverIndex, const QByteArray& wireNickname)
 {
-    m_sender.send(serverIndex, MessageType::Ignore, {DisplayToWire(nickname)});
+    m_sender.send(serverIndex, MessageType::Ignore, {wireNickname});
 }
 
 void ChatPages::LeaveChannel(ChatPage* page)

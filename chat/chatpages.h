@@ -15,7 +15,7 @@
 //   ChatPage* n = pages.AddChannelPage(serverIndex, name);   // 405: always a new page, at the
 //                                                            // end, not made current
 //   ChatPage* q = pages.AddPrivatePage(serverIndex, nick);   // new private page, not current
-//   (both also take the name as received, QByteArray: captions decode it, sends use the bytes)
+//   (names are the bytes as received: captions decode them, sends use the bytes)
 //   pages.OpenPrivatePage(serverIndex, nick);   // find or make, make current, focus its input
 //   pages.ShowPage(page);                       // make current and focus its input line
 //   pages.RemovePage(page);                     // 401 / "Close": gone, last page current if
@@ -76,22 +76,31 @@ public:
     void closeServerPage(int serverIndex);
 
     // --- Look-ups: the first inner page that matches, or null ---
-    // Caption equals "Channel: " + channel, letter case counts.
-    ChatPage* FindChannelPage(int serverIndex, const QString& channel) const;
-    // Lower-cased caption equals "msg: " + lower-cased nickname.
-    ChatPage* FindPrivatePage(int serverIndex, const QString& nickname) const;
+    // Names are the bytes the server knows them by (see SameNickname for letter case).
+    // A channel page whose name is exactly these bytes.
+    ChatPage* FindChannelPage(int serverIndex, const QByteArray& wireChannel) const;
+    // A private page whose nickname is the same nickname.
+    ChatPage* FindPrivatePage(int serverIndex, const QByteArray& wireNickname) const;
+    // Letter case is ignored: ASCII always, and beyond ASCII when both names are UTF-8. Bytes
+    // that are not UTF-8 must match exactly, since their decoding is a guess.
+    static bool SameNickname(const QByteArray& a, const QByteArray& b);
 
     // --- Making and removing inner pages (null when the server has no page) ---
-    ChatPage* AddChannelPage(int serverIndex, const QString& channel);
-    ChatPage* AddPrivatePage(int serverIndex, const QString& nickname);
-    // The same for a name received from the server: the caption shows it decoded, and what
-    // the page sends names it in the bytes received.
+    // A server may make a user join any number of channels, or message him from any number of
+    // nicknames; a real one allows a handful of channels. Beyond this many channel and
+    // private pages per server, Add* makes no page and the handlers show what would have
+    // gone there on the server's "Server Messages" page.
+    static constexpr int MaxOwnPages = 300;
+    bool isFull(int serverIndex) const;
+
+    // The caption shows the name decoded; what the page sends names it in these bytes.
+    // Null when the server has no page or is full.
     ChatPage* AddChannelPage(int serverIndex, const QByteArray& wireChannel);
     ChatPage* AddPrivatePage(int serverIndex, const QByteArray& wireNickname);
     // Finds the private page of the nickname or makes it at the end, makes it the current
     // inner page and gives its input line the focus. The server page shown in the Chat tab
     // does not change.
-    ChatPage* OpenPrivatePage(int serverIndex, const QString& nickname);
+    ChatPage* OpenPrivatePage(int serverIndex, const QByteArray& wireNickname);
     // Makes the page the current inner page of its connection and focuses its input line.
     void ShowPage(ChatPage* page);
     // Asks the view to focus the page's input line (only while the window shows it).
@@ -123,9 +132,9 @@ public:
     void SubmitServerInput(int serverIndex, const QString& text);
 
     // --- Menu sends, to the page's connection ---
-    void SendWhois(int serverIndex, const QString& nickname);      // 603
-    void SendHotlistAdd(int serverIndex, const QString& nickname); // 207
-    void SendIgnore(int serverIndex, const QString& nickname);     // 322
+    void SendWhois(int serverIndex, const QByteArray& wireNickname);      // 603
+    void SendHotlistAdd(int serverIndex, const QByteArray& wireNickname); // 207
+    void SendIgnore(int serverIndex, const QByteArray& wireNickname);     // 322
     // "Close" of a channel page: 401 with its name; the page goes when the server confirms.
     void LeaveChannel(ChatPage* page);
     // Asks the main window for the Chat tab, or for the Chat tab with the server's page; the

@@ -58,17 +58,20 @@ void PrivateMessages::ShowPrivateMessage(int serverIndex, Direction direction,
     }
     const QByteArray line = PrivateMessageLine(m_clock(), direction, who, text);
 
-    const QString name = WireToDisplay(nickname);
-    if (ChatPage* page = m_chatPages.FindPrivatePage(serverIndex, name)) {
+    if (ChatPage* page = m_chatPages.FindPrivatePage(serverIndex, nickname)) {
         // The conversation comes to the front of its connection before the line is added, so
         // the line does not count as unread.
         m_chatPages.ShowPage(page);
         m_chatPages.AddOutputLine(page, line);
         return;
     }
-    ChatPage* page = m_chatPages.AddPrivatePage(serverIndex, name);
-    if (!page)
+    ChatPage* page = m_chatPages.AddPrivatePage(serverIndex, nickname);
+    if (!page) {
+        // Too many pages open: the line goes to the server's page rather than nowhere.
+        if (ServerPage* serverPage = m_chatPages.page(serverIndex))
+            m_chatPages.AddOutputLine(serverPage->serverMessagesPage(), line);
         return;
+    }
     // A new conversation brings the Chat tab and its connection's page to the front.
     m_chatPages.BringServerPageForward(serverIndex);
     m_chatPages.ShowPage(page);

@@ -55,9 +55,12 @@ ChatLineModel& ServerPage::serverMessages() const
     return *serverMessagesPage()->output();
 }
 
-ChatPage* ServerPage::appendPage(ChatPage::Kind kind, const QString& caption)
+ChatPage* ServerPage::appendPage(ChatPage::Kind kind, const QString& caption,
+                                 const QByteArray& wireName)
 {
     auto* created = new ChatPage(m_serverIndex, kind, caption, this);
+    if (!wireName.isNull())
+        created->setWireName(wireName);
     m_pages.append(created);
     Q_EMIT pageInserted(int(m_pages.size()) - 1, created);
     return created;

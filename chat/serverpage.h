@@ -59,7 +59,8 @@ public:
     ChatLineModel& serverMessages() const;
 
     // Appends a channel or private page at the end. The page does not become current.
-    ChatPage* appendPage(ChatPage::Kind kind, const QString& caption);
+    ChatPage* appendPage(ChatPage::Kind kind, const QString& caption,
+                         const QByteArray& wireName = {});
     // Removes and deletes an inner page of kind Channel or Private (the first two stay). When
     // it was the current page, the last inner page becomes current.
     void removePage(ChatPage* page);

@@ -36,11 +36,13 @@ LoginHandler::LoginHandler(TServers& servers, MessageDispatcher& dispatcher,
         [this](int index, const MessageInput&) { HandleNicknameFree(index); });
     dispatcher.registerHandler(NicknameRegistered, MessageShape::none(),
                                [this](int index, const MessageInput&) {
-                                   disconnectWith(index, AlreadyRegisteredReason.toString());
+                                   if (!m_loggedIn.contains(index))
+                                       disconnectWith(index, AlreadyRegisteredReason.toString());
                                });
     dispatcher.registerHandler(NicknameInvalid, MessageShape::none(),
                                [this](int index, const MessageInput&) {
-                                   disconnectWith(index, InvalidNicknameReason.toString());
+                                   if (!m_loggedIn.contains(index))
+                                       disconnectWith(index, InvalidNicknameReason.toString());
                                });
     dispatcher.registerHandler(
         ServerStats, MessageShape::fields(3),
@@ -68,6 +70,8 @@ void LoginHandler::StartLogin(int serverIndex)
         password = config.ReadString(ConfigKey::DefaultPassword, ConfigDefault::DefaultPassword);
     record->setNickname(nickname);
     record->setPassword(password);
+    m_awaitingRegisterAnswer.remove(serverIndex);
+    m_loggedIn.remove(serverIndex);
 
     if (!list.isUnderFirstProtocolGroup(serverIndex)) {
         m_servers.SendToServer32(serverIndex, MessageType32::Login,
@@ -76,13 +80,22 @@ void LoginHandler::StartLogin(int serverIndex)
     }
     if (config.ReadBool(ConfigKey::RegisterUponLogin, ConfigDefault::RegisterUponLogin)) {
         m_servers.SendToServer(serverIndex, MessageType::RegisterCheck, {DisplayToWire(nickname)});
+        m_awaitingRegisterAnswer.insert(serverIndex);
         return;
     }
     sendLogin(serverIndex, MessageType::Login);
 }
 
+bool LoginHandler::takeRegisterAnswer(int serverIndex)
+{
+    return m_awaitingRegisterAnswer.remove(serverIndex);
+}
+
 void LoginHandler::HandleNicknameFree(int serverIndex)
 {
+    // 8 answers our one 7; a repeat, or an 8 nobody asked for, starts nothing.
+    if (!takeRegisterAnswer(serverIndex))
+        return;
     sendLogin(serverIndex, MessageType::NewUserLogin);
 }
 
@@ -126,6 +139,8 @@ void LoginHandler::HandleLoginAck(int serverIndex, const QByteArray& payload)
         return; // the user dropped the connection meanwhile
     // The connect time-out ends here.
     record->disarmTimer();
+    m_awaitingRegisterAnswer.remove(serverIndex);
+    m_loggedIn.insert(serverIndex);
 
     ConfigStore& config = m_servers.config();
     if (m_dataPort &&

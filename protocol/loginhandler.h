@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -71,6 +72,8 @@ Q_SIGNALS:
     void serverText(int serverIndex, const QString& text);
 
 private:
+    // True once per register check: the first 8 after it.
+    bool takeRegisterAnswer(int serverIndex);
     // Picks the data port when the listener is not running yet, then sends 2 or 6.
     void sendLogin(int serverIndex, int messageType);
     void disconnectWith(int serverIndex, const QString& reason);
@@ -78,6 +81,10 @@ private:
     TServers& m_servers;
     StatusPanels& m_statusPanels;
     UserPrompts& m_prompts;
+    // Connections whose register check (7) has not been answered yet.
+    QSet<int> m_awaitingRegisterAnswer;
+    // Connections whose login the server acknowledged: refusals (9, 10) no longer apply.
+    QSet<int> m_loggedIn;
     DataPort* m_dataPort = nullptr;
     ShareUploadStarter m_shareUploadStarter;
 };

@@ -1,5 +1,6 @@
 #include "protocol/server.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -89,11 +90,30 @@ void TServer::writeFrame(const QByteArray& frame)
         fail(reasonForSocketError(m_socket->error(), m_socket->errorString()));
 }
 
+void TServer::resumeNextTurn()
+{
+    // The socket signals only new bytes: what it and the reader already hold needs a nudge.
+    if (m_resumeQueued)
+        return;
+    m_resumeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_resumeQueued = false;
+        readIncoming();
+    });
+}
+
 void TServer::readIncoming()
 {
     QPointer<TServer> self(this);
     QTcpSocket* const socket = m_socket;
+    QElapsedTimer turn;
+    turn.start();
+    int handled = 0;
     while (socket && !m_stopping) {
+        if (handled >= MaxFramesPerTurn || turn.nsecsElapsed() >= MaxTurnNanoseconds) {
+            resumeNextTurn();
+            return;
+        }
         std::optional<Frame> frame = m_reader.next();
         if (!frame) {
             if (m_reader.isMalformed()) {
@@ -110,6 +130,7 @@ void TServer::readIncoming()
             m_reader.append(m_chunk.constData(), qsizetype(got));
             continue;
         }
+        ++handled;
         if (m_frameHandler)
             m_frameHandler(this, *frame);
         // The handler may have ended the connection, opened a new one or released the record.

@@ -7,7 +7,8 @@
 // drives it; everything runs on the main thread.
 //
 // Reading: on readyRead the socket's bytes go through the frame reader in chunks of at most
-// ReadChunkSize, and every whole frame is handed to the frame handler at once, in arrival order.
+// ReadChunkSize, and whole frames are handed to the frame handler in arrival order, at most
+// MaxFramesPerTurn (or MaxTurnNanoseconds) per event-loop turn; the rest follow next turn.
 // A handler that ends the connection (stop) ends the batch: no later frame of the batch is
 // handled. Memory stays bounded whatever the server sends: the socket's read buffer is capped
 // at ReadChunkSize, and the reader holds at most one unfinished frame plus one chunk, as every
@@ -41,6 +42,10 @@ public:
     enum class TimerMode { Idle, ConnectTimeout, ReconnectTick, DeferredRelease };
 
     static constexpr qsizetype ReadChunkSize = 64 * 1024;
+    // Work per event-loop turn: after this many frames, or this long, the rest waits for the
+    // next turn, so that a flood never keeps the window from answering.
+    static constexpr int MaxFramesPerTurn = 256;
+    static constexpr qint64 MaxTurnNanoseconds = 8'000'000;
 
     using FrameHandler = std::function<void(TServer* record, const Frame& frame)>;
 
@@ -108,6 +113,7 @@ Q_SIGNALS:
 
 private:
     void readIncoming();
+    void resumeNextTurn();
     void onSocketError(QAbstractSocket::SocketError error);
     void onSocketDisconnected();
     void fail(const QString& reason);
@@ -122,6 +128,8 @@ private:
     QTcpSocket* m_socket = nullptr;
     FrameReader m_reader;
     QByteArray m_chunk;
+    // A continuation of readIncoming is queued for the next event-loop turn.
+    bool m_resumeQueued = false;
     FrameHandler m_frameHandler;
     bool m_stopping = true;
     // Counts open() calls, so that a failure queued for an older connection is not reported.

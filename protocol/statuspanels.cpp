@@ -5,6 +5,8 @@
 #include "protocol/servers.h"
 
 #include <QSet>
+#include <QtNumeric>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +18,13 @@ qint64 cellNumber(const QString& text)
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? value : 0;
+}
+
+// Figures come from servers: a sum that would overflow stays at the limit instead.
+void addClamped(qint64& sum, qint64 value)
+{
+    if (qAddOverflow(sum, value, &sum))
+        sum = value > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 } // namespace
@@ -70,9 +79,10 @@ void StatusPanels::UpdateServerTotals(bool chatPageCurrent, int currentChatServe
             if (hosts.contains(host))
                 continue;
             hosts.insert(host);
-            users += cellNumber(m_serverList.cell(index, ServerListModel::UsersColumn));
-            files += cellNumber(m_serverList.cell(index, ServerListModel::FilesColumn));
-            gigabytes += cellNumber(m_serverList.cell(index, ServerListModel::GbytesColumn));
+            addClamped(users, cellNumber(m_serverList.cell(index, ServerListModel::UsersColumn)));
+            addClamped(files, cellNumber(m_serverList.cell(index, ServerListModel::FilesColumn)));
+            addClamped(gigabytes,
+                       cellNumber(m_serverList.cell(index, ServerListModel::GbytesColumn)));
         }
         if (shown) {
             const int index = shown->serverIndex();

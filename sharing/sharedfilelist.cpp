@@ -22,6 +22,10 @@ bool SharedFileList::contains(const QByteArray& path) const
 
 bool SharedFileList::add(const QByteArray& path)
 {
+    // Every way into the list passes here or addMany: a finished download is shared under
+    // the name a peer chose, which may hold a quote.
+    if (!IsShareablePath(path))
+        return false;
     const qsizetype at = lowerBound(path);
     if (at < m_entries.size() && m_entries.at(at) == path)
         return false;
@@ -36,6 +40,7 @@ void SharedFileList::addMany(QList<QByteArray> paths)
             add(path);
         return;
     }
+    paths.removeIf([](const QByteArray& path) { return !IsShareablePath(path); });
     SortSharePaths(paths);
     QList<QByteArray> merged;
     merged.reserve(m_entries.size() + paths.size());

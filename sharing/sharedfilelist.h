@@ -26,9 +26,11 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     bool contains(const QByteArray& path) const;
 
-    // Sorted insertion; an exact duplicate is ignored. Returns whether the path was added.
+    // Sorted insertion; an exact duplicate, and a path that IsShareablePath refuses, are
+    // ignored. Returns whether the path was added.
     bool add(const QByteArray& path);
-    // Many at once, in one merge (the scanner hands over hundreds of paths at a time).
+    // Many at once (unshareable ones left out), in one merge (the scanner hands over hundreds of
+    // paths at a time).
     void addMany(QList<QByteArray> paths);
     bool remove(const QByteArray& path);
     void clear() { m_entries.clear(); }

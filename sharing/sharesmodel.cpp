@@ -131,6 +131,29 @@ void SharesModel::forgetPath(const QByteArray& path)
         m_paths.erase(found);
 }
 
+namespace {
+
+// Runs of adjacent rows (first, last) from rows sorted highest first.
+QList<std::pair<int, int>> AdjacentRuns(const QList<int>& rows)
+{
+    QList<std::pair<int, int>> runs;
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        const int last = rows.at(i);
+        int first = last;
+        while (i + 1 < rows.size() && rows.at(i + 1) == first - 1)
+            first = rows.at(++i);
+        ++i;
+        runs.append({first, last});
+    }
+    return runs;
+}
+
+// Above this many runs, a removal resets the model instead of shifting the rows once per run.
+constexpr qsizetype MaxRemovalRuns = 32;
+
+} // namespace
+
 void SharesModel::removeShareRows(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
@@ -138,25 +161,33 @@ void SharesModel::removeShareRows(QList<int> rows)
     rows.removeIf([this](int row) { return row < 0 || row >= int(m_rows.size()); });
     if (rows.isEmpty())
         return;
-    // Runs of adjacent rows, highest first, so that the positions still to come stay valid.
-    qsizetype i = 0;
-    while (i < rows.size()) {
-        const int last = rows.at(i);
-        int first = last;
-        while (i + 1 < rows.size() && rows.at(i + 1) == first - 1) {
-            ++i;
-            first = rows.at(i);
+    for (const int r : std::as_const(rows)) {
+        const ShareRow& row = m_rows.at(r);
+        forgetPath(row.fullPath());
+        const quint64 kb = quint64(qMax<qint64>(0, row.sizeKb));
+        m_totalKb = kb > m_totalKb ? 0 : m_totalKb - kb;
+    }
+    const QList<std::pair<int, int>> runs = AdjacentRuns(rows);
+    if (runs.size() > MaxRemovalRuns) {
+        // Scattered rows: one pass over the list instead of one shift of the tail per run.
+        beginResetModel();
+        QList<bool> gone(m_rows.size(), false);
+        for (const int r : std::as_const(rows))
+            gone[r] = true;
+        qsizetype kept = 0;
+        for (qsizetype r = 0; r < m_rows.size(); ++r) {
+            if (!gone.at(r))
+                m_rows[kept++] = std::move(m_rows[r]);
         }
-        ++i;
-        beginRemoveRows(QModelIndex(), first, last);
-        for (int r = first; r <= last; ++r) {
-            const ShareRow& row = m_rows.at(r);
-            forgetPath(row.fullPath());
-            const quint64 kb = quint64(qMax<qint64>(0, row.sizeKb));
-            m_totalKb = kb > m_totalKb ? 0 : m_totalKb - kb;
+        m_rows.resize(kept);
+        endResetModel();
+    } else {
+        // Highest run first, so that the positions still to come stay valid.
+        for (const auto& [first, last] : runs) {
+            beginRemoveRows(QModelIndex(), first, last);
+            m_rows.remove(first, last - first + 1);
+            endRemoveRows();
         }
-        m_rows.remove(first, last - first + 1);
-        endRemoveRows();
     }
     if (m_removalRule)
         setStatusText(StatusText(m_rows.size(), m_totalKb));

@@ -2,6 +2,7 @@
 
 #include "ui/appicon.h"
 #include "ui/appinfo.h"
+#include "ui/networktext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     setWindowTitle(u"About "_s + AppInfo::name());
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    auto* picture = new QLabel(this);
+    QLabel* picture = NetworkText::label({}, this);
     picture->setObjectName(u"AboutImage"_s);
     picture->setPixmap(drawAppIcon(96));
     picture->setAlignment(Qt::AlignCenter);

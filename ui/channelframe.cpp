@@ -5,9 +5,11 @@
 #include "chat/chatmodule.h"
 #include "chat/chatpage.h"
 #include "chat/chatpages.h"
+#include "protocol/wiretext.h"
 #include "ui/chatpagesheet.h"
 #include "ui/fatmemo.h"
 #include "ui/inputmemo.h"
+#include "ui/networktext.h"
 
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -97,9 +99,8 @@ TChannelFrame::TChannelFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
     m_users->setSelectionMode(QAbstractItemView::SingleSelection);
     m_users->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_usersIcons = new SpeedIconProxy(this);
-    m_label = new QLabel(right);
+    m_label = NetworkText::label(page.label(), right);
     m_label->setObjectName(u"ChannelLabel"_s);
-    m_label->setText(page.label());
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
@@ -138,13 +139,18 @@ void TChannelFrame::bindUserList()
     }
 }
 
-QString TChannelFrame::selectedNickname() const
+QByteArray TChannelFrame::selectedNickname() const
 {
     const QModelIndexList rows =
         m_users->selectionModel() ? m_users->selectionModel()->selectedRows(0) : QModelIndexList();
     if (rows.isEmpty())
         return {};
-    return rows.constFirst().data(Qt::DisplayRole).toString();
+    // The bytes the server knows the user by, not the text shown; a list that does not keep
+    // them has only its text.
+    const QVariant wire = rows.constFirst().data(ChannelUsers::WireNameRole);
+    if (wire.isValid())
+        return wire.toByteArray();
+    return DisplayToWire(rows.constFirst().data(Qt::DisplayRole).toString());
 }
 
 void TChannelFrame::buildMenus()
@@ -156,24 +162,28 @@ void TChannelFrame::buildMenus()
     // Every item is shown; without a selected row it does nothing.
     const auto withNickname = [this](auto action) {
         return [this, action] {
-            const QString nickname = selectedNickname();
+            const QByteArray nickname = selectedNickname();
             if (!nickname.isEmpty())
                 action(nickname);
         };
     };
-    m_usersMenu->addAction(u"Browse"_s, this, withNickname([this, serverIndex](const QString& n) {
-                               m_chatPages.RequestBrowse(serverIndex, n);
+    m_usersMenu->addAction(u"Browse"_s, this,
+                           withNickname([this, serverIndex](const QByteArray& n) {
+                               m_chatPages.RequestBrowse(serverIndex, WireToDisplay(n));
                            }));
-    m_usersMenu->addAction(u"Hotlist"_s, this, withNickname([this, serverIndex](const QString& n) {
+    m_usersMenu->addAction(u"Hotlist"_s, this,
+                           withNickname([this, serverIndex](const QByteArray& n) {
                                m_chatPages.SendHotlistAdd(serverIndex, n);
                            }));
-    m_usersMenu->addAction(u"Ignore"_s, this, withNickname([this, serverIndex](const QString& n) {
+    m_usersMenu->addAction(u"Ignore"_s, this,
+                           withNickname([this, serverIndex](const QByteArray& n) {
                                m_chatPages.SendIgnore(serverIndex, n);
                            }));
-    m_usersMenu->addAction(u"Message"_s, this, withNickname([this, serverIndex](const QString& n) {
+    m_usersMenu->addAction(u"Message"_s, this,
+                           withNickname([this, serverIndex](const QByteArray& n) {
                                m_chatPages.OpenPrivatePage(serverIndex, n);
                            }));
-    m_usersMenu->addAction(u"Whois"_s, this, withNickname([this, serverIndex](const QString& n) {
+    m_usersMenu->addAction(u"Whois"_s, this, withNickname([this, serverIndex](const QByteArray& n) {
                                m_chatPages.SendWhois(serverIndex, n);
                            }));
     m_users->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -41,7 +41,7 @@ public:
     QMenu* outputMenu() const { return m_outputMenu; }
 
     // Nickname of the selected user row; empty without a selection.
-    QString selectedNickname() const;
+    QByteArray selectedNickname() const;
 
 private:
     void bindUserList();

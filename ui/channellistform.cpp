@@ -1,6 +1,7 @@
 #include "ui/channellistform.h"
 
 #include "chat/channellist.h"
+#include "ui/networktext.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -23,7 +24,7 @@ TChannelListForm::TChannelListForm(ChannelList& channelList, QWidget* parent)
     , m_channelList(channelList)
 {
     setObjectName(u"ChannelListForm"_s);
-    setWindowTitle(channelList.title());
+    setWindowTitle(NetworkText::windowTitle(channelList.title()));
     // A window that closes is never a reason to end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -39,7 +40,7 @@ TChannelListForm::TChannelListForm(ChannelList& channelList, QWidget* parent)
     m_list->setColumnWidth(ChannelList::UsersColumn, UsersWidth);
     m_list->setColumnWidth(ChannelList::TopicColumn, TopicWidth);
 
-    m_counter = new QLabel(channelList.counterText(), this);
+    m_counter = NetworkText::label(channelList.counterText(), this);
     m_counter->setObjectName(u"ChannelListStaticText"_s);
 
     auto* layout = new QVBoxLayout(this);
@@ -49,7 +50,8 @@ TChannelListForm::TChannelListForm(ChannelList& channelList, QWidget* parent)
 
     connect(m_list, &QTreeView::doubleClicked, this,
             [this](const QModelIndex& index) { m_channelList.rowActivated(index.row()); });
-    connect(&channelList, &ChannelList::titleChanged, this, &QWidget::setWindowTitle);
+    connect(&channelList, &ChannelList::titleChanged, this,
+            [this](const QString& title) { setWindowTitle(NetworkText::windowTitle(title)); });
     connect(&channelList, &ChannelList::counterTextChanged, m_counter, &QLabel::setText);
     connect(&channelList, &ChannelList::showRequested, this, &TChannelListForm::showAsRequested);
     connect(&channelList, &ChannelList::closeRequested, this, &QWidget::close);

@@ -4,6 +4,7 @@
 #include "chat/chatmodule.h"
 #include "chat/chatpages.h"
 #include "chat/serverpage.h"
+#include "ui/networktext.h"
 #include "ui/serverframe.h"
 #include "ui/servertabsheet.h"
 
@@ -50,13 +51,14 @@ void ChatPageControl::addServerPage(ServerPage* page)
     if (serverTabSheet(page->serverIndex()))
         return;
     auto* sheet = new TServerTabSheet(*page, m_chat);
-    addTab(sheet, page->caption());
+    addTab(sheet, NetworkText::tabText(page->caption()));
     connect(sheet->frame(), &TServerFrame::connectionPageRequested, this, [this](int number) {
         if (number >= 0 && number < count())
             setCurrentIndex(number);
     });
-    connect(page, &ServerPage::captionChanged, sheet,
-            [this, sheet](const QString& caption) { setTabText(indexOf(sheet), caption); });
+    connect(page, &ServerPage::captionChanged, sheet, [this, sheet](const QString& caption) {
+        setTabText(indexOf(sheet), NetworkText::tabText(caption));
+    });
 }
 
 void ChatPageControl::removeServerPage(int serverIndex)

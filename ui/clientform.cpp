@@ -20,6 +20,7 @@
 #include "ui/clientmainmenu.h"
 #include "ui/clientstatusbar.h"
 #include "ui/debugpanel.h"
+#include "ui/networktext.h"
 #include "ui/searchtabsheet.h"
 #include "ui/serverlistview.h"
 #include "ui/serverstabsheet.h"
@@ -208,7 +209,8 @@ void TClientForm::updateThroughput()
     // The tip is kept current also while the icon is shown. Its line break is a CR, which
     // tool tips here do not break at.
     if (m_trayIcon)
-        m_trayIcon->setToolTip(QString(uptime.trayTip()).replace(u'\r', u'\n'));
+        m_trayIcon->setToolTip(
+            NetworkText::toolTip(QString(uptime.trayTip()).replace(u'\r', u'\n')));
 }
 
 void TClientForm::showEvent(QShowEvent* event)

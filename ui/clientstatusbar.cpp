@@ -1,5 +1,7 @@
 #include "ui/clientstatusbar.h"
 
+#include "ui/networktext.h"
+
 #include <QLabel>
 
 namespace {
@@ -30,7 +32,7 @@ ClientStatusBar::ClientStatusBar(QWidget* parent)
 {
     setObjectName(QStringLiteral("ClientStatusBar"));
     for (int i = 0; i < PanelCount; ++i) {
-        auto* label = new QLabel(this);
+        QLabel* label = NetworkText::label({}, this);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setAlignment(Layouts[i].alignment);
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

@@ -1,5 +1,7 @@
 #include "ui/debugpanel.h"
 
+#include "ui/networktext.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +31,9 @@ DebugPanel::DebugPanel(DebugLog& log, QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(new QLabel(u"Incoming:"_s, this));
+    layout->addWidget(NetworkText::label(u"Incoming:"_s, this));
     layout->addWidget(m_incoming, 1);
-    layout->addWidget(new QLabel(u"Outgoing:"_s, this));
+    layout->addWidget(NetworkText::label(u"Outgoing:"_s, this));
     layout->addWidget(m_outgoing, 1);
 
     for (const auto direction : {DebugLog::Direction::Incoming, DebugLog::Direction::Outgoing}) {

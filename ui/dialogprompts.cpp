@@ -1,6 +1,7 @@
 #include "ui/dialogprompts.h"
 
 #include "ui/appinfo.h"
+#include "ui/networktext.h"
 
 #include <QDesktopServices>
 #include <QInputDialog>
@@ -43,32 +44,39 @@ void DialogPrompts::openBox(int icon, const QString& text, const QString& captio
     m_boxes.removeIf([](const QPointer<QMessageBox>& box) { return box.isNull(); });
     if (m_boxes.size() >= MaxOpenBoxes)
         return;
-    auto* box =
-        new QMessageBox(QMessageBox::Icon(icon), caption.isEmpty() ? AppInfo::name() : caption,
-                        text, QMessageBox::Ok, m_parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // A box never ends the program, even when the main window sits in the tray.
-    box->setAttribute(Qt::WA_QuitOnClose, false);
-    box->open();
+    // Not modal: a server that sends a new box as each one closes must not lock the user
+    // out of the window.
+    QMessageBox* box = NetworkText::messageBox(
+        QMessageBox::Icon(icon), caption.isEmpty() ? AppInfo::name() : caption, text, m_parent);
+    box->show();
     m_boxes.append(box);
 }
 
 bool DialogPrompts::confirm(const QString& text, const QString& caption)
 {
-    return QMessageBox::question(m_parent, caption.isEmpty() ? AppInfo::name() : caption, text,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox* box = NetworkText::messageBox(
+        QMessageBox::Question, caption.isEmpty() ? AppInfo::name() : caption, text, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    const bool yes = box->exec() == QMessageBox::Yes;
+    delete box;
+    return yes;
 }
 
 std::optional<QString> DialogPrompts::inputText(const QString& caption, const QString& prompt,
                                                 const QString& preset)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, preset, &ok);
-    if (!ok)
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(NetworkText::windowTitle(caption));
+    // The dialog makes its label with the first label text: plain before the prompt comes.
+    dialog.setLabelText(QString());
+    NetworkText::makeLabelsPlain(&dialog);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(preset);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 void DialogPrompts::openWithDesktop(const QString& target)

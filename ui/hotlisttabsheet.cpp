@@ -5,7 +5,9 @@
 #include "chat/hotlist.h"
 #include "chat/ignorelist.h"
 #include "chat/serverpage.h"
+#include "protocol/wiretext.h"
 #include "sharing/browsemodel.h"
+#include "ui/networktext.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -56,7 +58,7 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_browseStatus->setObjectName(u"BrowseStatusBar"_s);
     m_browseStatus->setSizeGripEnabled(false);
     for (int panel = 0; panel < BrowsePanelCount; ++panel) {
-        auto* label = new QLabel;
+        QLabel* label = NetworkText::label();
         label->setObjectName(u"BrowseStatusPanel"_s + QString::number(panel));
         label->setTextFormat(Qt::PlainText);
         label->setMinimumWidth(BrowseModel::PanelWidths[panel]);
@@ -92,12 +94,12 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_whoisAction = m_hotlistMenu->addAction(u"Whois"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.SendWhois(m_serverIndex, nickname);
+            m_chatPages.SendWhois(m_serverIndex, DisplayToWire(nickname));
     });
     m_messageAction = m_hotlistMenu->addAction(u"Message"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.OpenPrivatePage(m_serverIndex, nickname);
+            m_chatPages.OpenPrivatePage(m_serverIndex, DisplayToWire(nickname));
     });
     m_hotlistMenu->addAction(u"Add"_s, this, [this] { m_chat.hotlist().AddUser(m_serverIndex); });
     m_removeAction = m_hotlistMenu->addAction(u"Remove"_s, this, [this] {

@@ -1,6 +1,7 @@
 #include "ui/linksform.h"
 
 #include "chat/linkstree.h"
+#include "ui/networktext.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -13,7 +14,7 @@ TLinksForm::TLinksForm(LinksTree& links, QWidget* parent)
     : QWidget(parent, Qt::Dialog)
 {
     setObjectName(u"LinksForm"_s);
-    setWindowTitle(links.title());
+    setWindowTitle(NetworkText::windowTitle(links.title()));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowModality(Qt::ApplicationModal);
 
@@ -26,7 +27,7 @@ TLinksForm::TLinksForm(LinksTree& links, QWidget* parent)
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName(u"LinksStatusBar"_s);
     statusBar->setSizeGripEnabled(false);
-    m_status = new QLabel(links.statusText(), statusBar);
+    m_status = NetworkText::label(links.statusText(), statusBar);
     statusBar->addWidget(m_status, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -36,7 +37,8 @@ TLinksForm::TLinksForm(LinksTree& links, QWidget* parent)
     layout->addWidget(statusBar);
     resize(300, 360);
 
-    connect(&links, &LinksTree::titleChanged, this, &QWidget::setWindowTitle);
+    connect(&links, &LinksTree::titleChanged, this,
+            [this](const QString& title) { setWindowTitle(NetworkText::windowTitle(title)); });
     connect(&links, &LinksTree::statusTextChanged, m_status, &QLabel::setText);
     connect(&links, &LinksTree::showRequested, this, &TLinksForm::showList);
 }

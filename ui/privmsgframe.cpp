@@ -3,6 +3,7 @@
 #include "chat/chatmodule.h"
 #include "chat/chatpage.h"
 #include "chat/chatpages.h"
+#include "protocol/wiretext.h"
 #include "ui/chatpagesheet.h"
 #include "ui/fatmemo.h"
 #include "ui/inputmemo.h"
@@ -30,13 +31,13 @@ TPrivMsgFrame::TPrivMsgFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(u"PrivMsgPopupMenu"_s);
-    const auto nickname = [this] { return m_page ? m_page->name() : QString(); };
+    const auto nickname = [this] { return m_page ? m_page->wireName() : QByteArray(); };
     const int serverIndex = page.serverIndex();
     m_menu->addAction(u"Whois"_s, this, [this, serverIndex, nickname] {
         m_chatPages.SendWhois(serverIndex, nickname());
     });
     m_menu->addAction(u"Browse"_s, this, [this, serverIndex, nickname] {
-        m_chatPages.RequestBrowse(serverIndex, nickname());
+        m_chatPages.RequestBrowse(serverIndex, WireToDisplay(nickname()));
     });
     m_menu->addAction(u"Hotlist"_s, this, [this, serverIndex, nickname] {
         m_chatPages.SendHotlistAdd(serverIndex, nickname());

@@ -8,6 +8,7 @@
 #include "sharing/searchmodule.h"
 #include "sharing/searchquery.h"
 #include "sharing/searchresultsmodel.h"
+#include "ui/networktext.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -100,7 +101,7 @@ QWidget* TSearchTabSheet::buildForm()
         edit->setObjectName(name);
         edit->setAccessibleName(caption);
         auto* row = new QHBoxLayout;
-        auto* label = new QLabel(caption);
+        QLabel* label = NetworkText::label(caption);
         label->setBuddy(edit);
         row->addWidget(label);
         row->addWidget(edit, 1);
@@ -177,7 +178,7 @@ QWidget* TSearchTabSheet::buildFilter(const QString& title, const QString& name,
     (*picker)->setValue(position);
     (*picker)->setMinimumHeight(60);
     (*picker)->setEnabled(false);
-    *label = new QLabel;
+    *label = NetworkText::label();
     (*label)->setObjectName(name + u"ValueLabel"_s);
     (*label)->setTextFormat(Qt::PlainText);
     (*label)->setMinimumWidth(60);
@@ -208,17 +209,17 @@ void TSearchTabSheet::buildMenu()
             if (row < 0)
                 return;
             const SearchResultRow& result = m_search.search().results().rowAt(row);
-            act(result.serverIndex, WireToDisplay(result.nickname));
+            act(result.serverIndex, result.nickname);
         };
     };
     ChatPages& pages = m_chat.pages();
-    m_menu->addAction(u"Hotlist"_s, this, withRow([&pages](int server, const QString& nick) {
+    m_menu->addAction(u"Hotlist"_s, this, withRow([&pages](int server, const QByteArray& nick) {
                           pages.SendHotlistAdd(server, nick);
                       }));
-    m_menu->addAction(u"Whois"_s, this, withRow([&pages](int server, const QString& nick) {
+    m_menu->addAction(u"Whois"_s, this, withRow([&pages](int server, const QByteArray& nick) {
                           pages.SendWhois(server, nick);
                       }));
-    m_menu->addAction(u"Message"_s, this, withRow([&pages](int server, const QString& nick) {
+    m_menu->addAction(u"Message"_s, this, withRow([&pages](int server, const QByteArray& nick) {
                           pages.OpenPrivatePage(server, nick);
                       }));
     m_results->setContextMenuPolicy(Qt::CustomContextMenu);

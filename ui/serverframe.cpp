@@ -11,6 +11,7 @@
 #include "ui/fatmemo.h"
 #include "ui/hotlisttabsheet.h"
 #include "ui/inputmemo.h"
+#include "ui/networktext.h"
 #include "ui/privmsgframe.h"
 
 #include <QKeyEvent>
@@ -56,9 +57,7 @@ TServerFrame::TServerFrame(ServerPage& page, ChatModule& chat, QWidget* parent)
 
 QString TServerFrame::tabCaption(const QString& caption)
 {
-    // A tab shows "&" as a mnemonic marker; a channel or nickname may hold one.
-    QString shown = caption;
-    return shown.replace(u'&', u"&&"_s);
+    return NetworkText::tabText(caption);
 }
 
 TChatPageSheet* TServerFrame::createSheet(ChatPage* page)

@@ -1,6 +1,7 @@
 #include "ui/sharefoldersform.h"
 
 #include "sharing/filekinds.h"
+#include "ui/networktext.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,7 +33,7 @@ TShareFoldersForm::TShareFoldersForm(QWidget* parent, const QString& rootPath)
     m_model->setReadOnly(true);
     m_model->setRootPath(root);
 
-    auto* chooseLabel = new QLabel(u"Choose a folder:"_s);
+    auto* chooseLabel = NetworkText::label(u"Choose a folder:"_s);
     m_tree = new QTreeView;
     m_tree->setObjectName(u"ShareFolderShellTreeView"_s);
     m_tree->setAccessibleName(u"Folders"_s);
@@ -59,7 +60,7 @@ TShareFoldersForm::TShareFoldersForm(QWidget* parent, const QString& rootPath)
     for (QPushButton* button : {m_add, m_remove, m_clear})
         button->setAutoDefault(false);
 
-    auto* listLabel = new QLabel(u"Shared Folders:"_s);
+    auto* listLabel = NetworkText::label(u"Shared Folders:"_s);
     m_list = new QListWidget;
     m_list->setObjectName(u"SharedFoldersListBox"_s);
     m_list->setAccessibleName(u"Shared folders"_s);

@@ -11,6 +11,7 @@
 #include "transfers/transfer.h"
 #include "transfers/transfersmodule.h"
 #include "transfers/uploads.h"
+#include "ui/networktext.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,7 +44,7 @@ QLineEdit* createSummary(const QString& name, QWidget* parent)
 QWidget* labelled(const QString& title, QWidget* list)
 {
     auto* box = new QWidget;
-    auto* label = new QLabel(title, box);
+    QLabel* label = NetworkText::label(title, box);
     label->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,10 +76,10 @@ TransfersTabSheet::TransfersTabSheet(TransfersModule& transfers, ChatModule& cha
     m_down = createSummary(u"DownloadSummaryEdit"_s, this);
     m_up = createSummary(u"UploadSummaryEdit"_s, this);
     auto* strip = new QHBoxLayout;
-    strip->addWidget(new QLabel(u"Max Downloads"_s, this));
+    strip->addWidget(NetworkText::label(u"Max Downloads"_s, this));
     strip->addWidget(
         createLimit(u"MaxDownloadsUpDown"_s, u"Max Downloads"_s, transfers.downloads()));
-    strip->addWidget(new QLabel(u"Max Uploads"_s, this));
+    strip->addWidget(NetworkText::label(u"Max Uploads"_s, this));
     strip->addWidget(createLimit(u"MaxUploadsUpDown"_s, u"Max Uploads"_s, transfers.uploads()));
     strip->addStretch(1);
     strip->addWidget(m_down);
@@ -181,7 +182,7 @@ void TransfersTabSheet::peerCommand(TTransferList& list, int row, int command)
         m_chat.whois().RequestWhois(server, nick);
         break;
     case MessageCommand:
-        m_chat.pages().OpenPrivatePage(server, nick);
+        m_chat.pages().OpenPrivatePage(server, transfer->nick());
         break;
     default:
         break;

@@ -1,10 +1,14 @@
 #include "ui/whoisform.h"
 
+#include "ui/networktext.h"
+
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -59,7 +63,7 @@ TWhoisForm::TWhoisForm(QWidget* parent)
             palette.setColor(group, QPalette::Base, Qt::black);
         edit->setPalette(palette);
         SetText(edit, QString());
-        form->addRow(caption, edit);
+        form->addRow(NetworkText::label(caption, m_group), edit);
         m_fields.insert(caption, edit);
     }
     auto* layout = new QVBoxLayout(this);
@@ -69,7 +73,12 @@ TWhoisForm::TWhoisForm(QWidget* parent)
 
 void TWhoisForm::showInfo(const WhoisInfo& info)
 {
-    m_group->setTitle(info.caption);
+    // The caption holds the nickname: a long one must not widen the window past the screen.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int widest = screen.isValid() ? screen.width() * 3 / 4 : 1024;
+    setMaximumWidth(widest);
+    m_group->setTitle(NetworkText::tabText(
+        NetworkText::elided(info.caption, m_group->fontMetrics(), widest / 2, 1)));
     SetText(field(u"User"_s), info.user);
     SetText(field(u"Class"_s), info.userClass, info.classColor);
     SetText(field(u"Ip"_s), info.ip);

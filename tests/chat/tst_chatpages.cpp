@@ -21,9 +21,9 @@ void addPages(ChatPages& pages, const QStringList& captions)
     for (const QString& caption : captions) {
         const QString name = caption.mid(caption.indexOf(u' ') + 1);
         if (caption.startsWith(u"Channel: "_s))
-            pages.AddChannelPage(0, name);
+            pages.AddChannelPage(0, name.toUtf8());
         else
-            pages.AddPrivatePage(0, name);
+            pages.AddPrivatePage(0, name.toUtf8());
     }
 }
 
@@ -96,14 +96,14 @@ void TestChatPages::lookups()
     addPages(core.pages, captions);
     const ServerPage* page = core.pages.page(0);
 
-    const ChatPage* hit =
-        channel ? core.pages.FindChannelPage(0, name) : core.pages.FindPrivatePage(0, name);
+    const ChatPage* hit = channel ? core.pages.FindChannelPage(0, name.toUtf8())
+                                  : core.pages.FindPrivatePage(0, name.toUtf8());
     QCOMPARE(page->indexOf(hit), found);
     // No server page, no page at all.
-    QVERIFY(!core.pages.FindChannelPage(7, u"#Chat"_s));
-    QVERIFY(!core.pages.FindPrivatePage(7, u"bob"_s));
-    QVERIFY(!core.pages.AddChannelPage(7, u"#x"_s));
-    QVERIFY(!core.pages.OpenPrivatePage(7, u"bob"_s));
+    QVERIFY(!core.pages.FindChannelPage(7, u"#Chat"_s.toUtf8()));
+    QVERIFY(!core.pages.FindPrivatePage(7, u"bob"_s.toUtf8()));
+    QVERIFY(!core.pages.AddChannelPage(7, u"#x"_s.toUtf8()));
+    QVERIFY(!core.pages.OpenPrivatePage(7, u"bob"_s.toUtf8()));
 }
 
 void TestChatPages::pageNames()
@@ -112,8 +112,8 @@ void TestChatPages::pageNames()
     ChatCore core(fake.port());
     QVERIFY(core.login(fake));
     ServerPage* page = core.pages.page(0);
-    ChatPage* channel = core.pages.AddChannelPage(0, u"#a b"_s);
-    ChatPage* conversation = core.pages.AddPrivatePage(0, u"Bob"_s);
+    ChatPage* channel = core.pages.AddChannelPage(0, u"#a b"_s.toUtf8());
+    ChatPage* conversation = core.pages.AddPrivatePage(0, u"Bob"_s.toUtf8());
 
     QCOMPARE(page->innerPageNames(),
              (QStringList{u"Server Messages"_s, u"Hotlist"_s, u"Channel: #a b"_s, u"Msg: Bob"_s}));
@@ -139,7 +139,7 @@ void TestChatPages::openPrivatePage()
     QSignalSpy focus(&core.pages, &ChatPages::inputFocusRequested);
     QSignalSpy inserted(page, &ServerPage::pageInserted);
 
-    ChatPage* opened = core.pages.OpenPrivatePage(0, u"Bob"_s);
+    ChatPage* opened = core.pages.OpenPrivatePage(0, u"Bob"_s.toUtf8());
     QCOMPARE(opened->caption(), u"Msg: Bob"_s);
     QCOMPARE(page->indexOf(opened), 3);
     QCOMPARE(page->currentPage(), opened);
@@ -148,7 +148,7 @@ void TestChatPages::openPrivatePage()
 
     page->setCurrentIndex(2);
     // Letter case ignored: the same page comes forward, none is made.
-    QCOMPARE(core.pages.OpenPrivatePage(0, u"BOB"_s), opened);
+    QCOMPARE(core.pages.OpenPrivatePage(0, u"BOB"_s.toUtf8()), opened);
     QCOMPARE(page->currentPage(), opened);
     QCOMPARE(page->count(), 4);
     QCOMPARE(inserted.size(), 1);
@@ -185,7 +185,7 @@ void TestChatPages::removingPages()
     core.pages.RemovePage(page->hotlistPage());
     core.pages.RemovePage(nullptr);
     QCOMPARE(page->count(), 3);
-    QVERIFY(!core.pages.FindPrivatePage(0, u"b"_s));
+    QVERIFY(!core.pages.FindPrivatePage(0, u"b"_s.toUtf8()));
 }
 
 void TestChatPages::unreadMarks()
@@ -259,7 +259,7 @@ void TestChatPages::highPagesAreNeverMarked()
     QVERIFY(core.login(fake));
     ServerPage* page = core.pages.page(0);
     for (int i = 2; i <= 257; ++i)
-        core.pages.AddPrivatePage(0, u"u"_s + QString::number(i));
+        core.pages.AddPrivatePage(0, "u" + QByteArray::number(i));
     core.pages.AddOutputLine(page->page(257), "far");
     core.pages.AddOutputLine(page->page(256), "far");
     QVERIFY(unread(core).none());
@@ -329,15 +329,15 @@ void TestChatPages::menuSends()
     const ServerPage* page = core.pages.page(0);
     const qsizetype before = fake.frames(0).size();
 
-    core.pages.SendWhois(0, u"bob"_s);
-    core.pages.SendHotlistAdd(0, u"bob"_s);
-    core.pages.SendIgnore(0, u"eve"_s);
+    core.pages.SendWhois(0, u"bob"_s.toUtf8());
+    core.pages.SendHotlistAdd(0, u"bob"_s.toUtf8());
+    core.pages.SendIgnore(0, u"eve"_s.toUtf8());
     core.pages.LeaveChannel(page->page(2));
     core.pages.LeaveChannel(page->page(3)); // not a channel: nothing
     QCOMPARE(core.sentSince(fake, before),
              (QList<Frame>{{603, "bob"}, {207, "bob"}, {322, "eve"}, {401, "#a"}}));
     // The channel stays until the server confirms.
-    QVERIFY(core.pages.FindChannelPage(0, u"#a"_s));
+    QVERIFY(core.pages.FindChannelPage(0, u"#a"_s.toUtf8()));
 }
 
 void TestChatPages::wireNamesKeepTheirBytes()
@@ -354,8 +354,13 @@ void TestChatPages::wireNamesKeepTheirBytes()
     ChatPage* conversation = core.pages.AddPrivatePage(0, nicknameBytes);
     QCOMPARE(channel->caption(), u"Channel: #caf\u00e9"_s);
     QCOMPARE(conversation->caption(), u"Msg: b\u00f6b"_s);
-    QCOMPARE(core.pages.FindChannelPage(0, u"#caf\u00e9"_s), channel);
-    QCOMPARE(core.pages.FindPrivatePage(0, u"B\u00d6B"_s), conversation);
+    QCOMPARE(core.pages.FindChannelPage(0, channelBytes), channel);
+    QCOMPARE(core.pages.FindPrivatePage(0, QByteArray("B\xf6"
+                                                      "B")),
+             conversation);
+    // The same text in UTF-8 is another name on the wire.
+    QVERIFY(!core.pages.FindChannelPage(0, u"#caf\u00e9"_s.toUtf8()));
+    QVERIFY(!core.pages.FindPrivatePage(0, u"b\u00f6b"_s.toUtf8()));
     core.pages.AddOutputLine(conversation, "line");
     // The paste below takes the conversation's one line as it stands, without the echo of "yo".
     core.pages.sender().setPrivateMessageEcho({});
@@ -380,7 +385,7 @@ void TestChatPages::userNicknamesInDisplayOrder()
     FakeServer fake;
     ChatCore core(fake.port());
     QVERIFY(core.login(fake));
-    ChatPage* channel = core.pages.AddChannelPage(0, u"#a"_s);
+    ChatPage* channel = core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
     QVERIFY(channel->userNicknames().isEmpty());
 
     auto* users = new QStandardItemModel(0, 3);

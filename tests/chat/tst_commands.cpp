@@ -24,8 +24,8 @@ enum class On { ServerMessages, Channel, Private };
 // output view lines "L1" (oldest) to "L<count>" (newest).
 ChatPage* preparePage(ChatCore& core, On on, int lineCount)
 {
-    ChatPage* channel = core.pages.AddChannelPage(0, u"#a"_s);
-    ChatPage* conversation = core.pages.AddPrivatePage(0, u"bob"_s);
+    ChatPage* channel = core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
+    ChatPage* conversation = core.pages.AddPrivatePage(0, u"bob"_s.toUtf8());
     ChatPage* page = on == On::Channel   ? channel
                      : on == On::Private ? conversation
                                          : core.pages.page(0)->serverMessagesPage();

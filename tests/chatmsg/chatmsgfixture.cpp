@@ -109,5 +109,5 @@ ChatPage* ChatMsgCore::join(const QByteArray& channel)
 {
     if (!deliver(405, channel))
         return nullptr;
-    return pages.FindChannelPage(0, QString::fromUtf8(channel));
+    return pages.FindChannelPage(0, channel);
 }

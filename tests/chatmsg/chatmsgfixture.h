@@ -67,10 +67,10 @@ struct ChatMsgCore {
     QList<Frame> sentOfType(quint32 type) const;
 
     ServerPage* serverPage() const { return pages.page(0); }
-    ChatPage* channel(const QString& name) const { return pages.FindChannelPage(0, name); }
+    ChatPage* channel(const QString& name) const { return pages.FindChannelPage(0, name.toUtf8()); }
     ChatPage* conversation(const QString& nickname) const
     {
-        return pages.FindPrivatePage(0, nickname);
+        return pages.FindPrivatePage(0, nickname.toUtf8());
     }
     // Tagged lines of a model, oldest first.
     static QByteArrayList lines(const ChatLineModel* model);

@@ -323,10 +323,10 @@ void TestChatLines::channelUsersStaySorted()
     QAbstractItemModelTester tester(&users, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy counts(&users, &ChannelUsers::countChanged);
 
-    users.addUser(u"carol"_s, u"5"_s, "8");
-    users.addUser(u"Bob"_s, u"100"_s, "2");
-    users.addUser(u"alice"_s, u"x"_s, "99");
-    users.addUser(u"bob"_s, u"7"_s, "4"); // a second row for the same user, after the first
+    users.addUser("carol", u"5"_s, "8");
+    users.addUser("Bob", u"100"_s, "2");
+    users.addUser("alice", u"x"_s, "99");
+    users.addUser("bob", u"7"_s, "4"); // a second row for the same user, after the first
     QCOMPARE(users.nicknames(), (QStringList{u"alice"_s, u"Bob"_s, u"bob"_s, u"carol"_s}));
     QCOMPARE(counts.size(), 4);
     QCOMPARE(counts.constLast().constFirst().toInt(), 4);
@@ -340,7 +340,7 @@ void TestChatLines::channelUsersStaySorted()
     // A header click re-sorts, and new rows follow the new order.
     users.sort(ChannelUsers::SharedColumn, Qt::DescendingOrder);
     QCOMPARE(users.nicknames(), (QStringList{u"Bob"_s, u"bob"_s, u"carol"_s, u"alice"_s}));
-    users.addUser(u"dave"_s, u"50"_s, "1");
+    users.addUser("dave", u"50"_s, "1");
     QCOMPARE(users.nicknames().indexOf(u"dave"_s), 1);
 
     // Rows go by nickname in any letter case, the first match only.

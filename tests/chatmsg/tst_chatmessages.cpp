@@ -164,7 +164,7 @@ void TestChatMessages::partRemovesFromEveryPageOfTheChannel()
     ChatPage* second = core.serverPage()->page(3);
     ChatPage* other = core.channel(u"#b"_s);
     QVERIFY(core.deliver({{408, "#a bob 1 1"}, {408, "#b bob 1 1"}}));
-    ChannelMessages::usersOf(second)->addUser(u"Bob"_s, u"1"_s, "1");
+    ChannelMessages::usersOf(second)->addUser("Bob", u"1"_s, "1");
 
     QVERIFY(core.deliver(407, "#a bob 1 1"));
     QVERIFY(ChannelMessages::usersOf(first)->nicknames().isEmpty());
@@ -339,7 +339,7 @@ void TestChatMessages::privateMessageToAnOpenConversation()
 {
     ChatMsgCore core;
     QVERIFY(core.login());
-    ChatPage* page = core.pages.OpenPrivatePage(0, u"Bob"_s);
+    ChatPage* page = core.pages.OpenPrivatePage(0, u"Bob"_s.toUtf8());
     QVERIFY(core.join("#a"));
     QCOMPARE(core.serverPage()->currentIndex(), 3);
 
@@ -588,7 +588,7 @@ void TestChatMessages::operatorNotices()
     ChatMsgCore core;
     QVERIFY(core.login());
     QVERIFY(core.join("#a"));
-    core.pages.OpenPrivatePage(0, u"ann"_s);
+    core.pages.OpenPrivatePage(0, u"ann"_s.toUtf8());
     ServerPage* server = core.serverPage();
     server->setCurrentIndex(int(server->innerPageNames().indexOf(current)));
     ChatPage* page = server->currentPage();
@@ -608,7 +608,7 @@ void TestChatMessages::opsNoticeGoesToThatChannel()
     QVERIFY(core.login());
     ChatPage* help = core.join("#help");
     ChatPage* other = core.join("#other");
-    ChatPage* namesake = core.pages.OpenPrivatePage(0, u"#help"_s);
+    ChatPage* namesake = core.pages.OpenPrivatePage(0, u"#help"_s.toUtf8());
 
     QVERIFY(core.deliver(404, "bob [ops/#help]: need a hand"));
     const QByteArray line = S() + T("^51* bob [ops/#help]: need a hand");
@@ -810,4 +810,62 @@ void TestChatMessages::floodKeepsTheNewestLines()
     QCOMPARE(page->output()->storedText(0), Public("bob", "line 1"));
     QCOMPARE(page->output()->storedText(ChatLineModel::DefaultMaxLines - 1),
              Public("bob", "line 9999"));
+}
+
+void TestChatMessages::namesKeepTheirBytes_data()
+{
+    // What the server sends, which page that makes, the line typed there and what goes out.
+    QTest::addColumn<Frame>("received");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Frame>("expected");
+    const QByteArray channel("#caf\xe9");
+    const QByteArray nickname("b\xf6"
+                              "b");
+    QTest::newRow("channel: text") << Frame{405, channel} << u"hi"_s << Frame{402, channel + " hi"};
+    QTest::newRow("channel: /me") << Frame{405, channel} << u"/me waves"_s
+                                  << Frame{824, channel + " \"waves\""};
+    QTest::newRow("channel: /leave") << Frame{405, channel} << u"/leave"_s << Frame{401, channel};
+    QTest::newRow("private: reply")
+        << Frame{205, nickname + " hello"} << u"yo"_s << Frame{205, nickname + " yo"};
+}
+
+void TestChatMessages::namesKeepTheirBytes()
+{
+    QFETCH(Frame, received);
+    QFETCH(QString, typed);
+    QFETCH(Frame, expected);
+
+    ChatMsgCore core;
+    QVERIFY(core.login());
+    QVERIFY(core.deliver({received}));
+    ServerPage* serverPage = core.pages.page(0);
+    QVERIFY(serverPage);
+    ChatPage* page = serverPage->page(serverPage->count() - 1);
+    QVERIFY(page->isChannel() || page->isPrivate());
+    core.pages.ShowPage(page); // "/leave" leaves the channel on screen
+    core.pages.SubmitInput(page, typed);
+    const auto sent = core.sent(expected.type);
+    QVERIFY(sent);
+    QCOMPARE(sent->payload, expected.payload);
+}
+
+void TestChatMessages::pagesPerServerAreCapped()
+{
+    ChatMsgCore core;
+    QVERIFY(core.login());
+    QList<Frame> frames;
+    for (int i = 0; i < ChatPages::MaxOwnPages; ++i)
+        frames.append({205, "u" + QByteArray::number(i) + " hi"});
+    frames.append({205, "late words"});
+    frames.append({405, "#late"});
+    QVERIFY(core.deliver(frames));
+    ServerPage* serverPage = core.pages.page(0);
+    QCOMPARE(serverPage->count(), ServerPage::FirstOwnPage + ChatPages::MaxOwnPages);
+    QVERIFY(!core.conversation(u"late"_s));
+    QVERIFY(!core.channel(u"#late"_s));
+    // Nothing is lost: both show on the server's page.
+    const QByteArray shown =
+        ChatMsgCore::lines(serverPage->serverMessagesPage()->output()).join('|');
+    QVERIFY2(shown.contains("words"), shown.constData());
+    QVERIFY2(shown.contains("#late"), shown.constData());
 }

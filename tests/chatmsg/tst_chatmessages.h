@@ -11,6 +11,9 @@ class TestChatMessages : public QObject {
 
 private Q_SLOTS:
     void joinMakesAPageInFront();
+    void namesKeepTheirBytes_data();
+    void namesKeepTheirBytes();
+    void pagesPerServerAreCapped();
     void joinTwiceGivesTwoPages();
     void publicMessages_data();
     void publicMessages();

@@ -201,7 +201,7 @@ void TestChatUi::historyKeys()
     QCOMPARE(input->text(), QString());
 
     // The history is the connection's: another page's input line walks the same one.
-    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s);
+    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
     TInputMemo* other = screen.focusOn(channel);
     QTest::keyClick(other, Qt::Key_Up);
     QVERIFY(!other->text().isEmpty());
@@ -211,7 +211,7 @@ void TestChatUi::tabCompletesNicknames()
 {
     Screen screen;
     QVERIFY(screen.start());
-    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s);
+    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
     auto* users = new QStandardItemModel(0, 3);
     for (const char* nickname : {"alice", "Bob", "bobby"})
         users->appendRow({new QStandardItem(QString::fromLatin1(nickname)),
@@ -254,7 +254,7 @@ void TestChatUi::tabElsewhereIsConsumed()
 {
     Screen screen;
     QVERIFY(screen.start());
-    ChatPage* conversation = screen.core.pages.AddPrivatePage(0, u"alice"_s);
+    ChatPage* conversation = screen.core.pages.AddPrivatePage(0, u"alice"_s.toUtf8());
     for (ChatPage* inner : {screen.page()->serverMessagesPage(), conversation}) {
         TInputMemo* input = screen.focusOn(inner);
         QTest::keyClicks(input, u"hi al"_s);
@@ -314,8 +314,8 @@ void TestChatUi::enterSendsWhatWasTyped()
 {
     Screen screen;
     QVERIFY(screen.start());
-    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s);
-    ChatPage* conversation = screen.core.pages.AddPrivatePage(0, u"bob"_s);
+    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
+    ChatPage* conversation = screen.core.pages.AddPrivatePage(0, u"bob"_s.toUtf8());
     const qsizetype before = screen.fake.frames(0).size();
 
     TInputMemo* input = screen.focusOn(channel);
@@ -347,7 +347,7 @@ void TestChatUi::longTypedLine()
     // holds. Typing all of it key by key would only time the text field's own drawing.
     Screen screen;
     QVERIFY(screen.start());
-    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s);
+    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
     TInputMemo* input = screen.focusOn(channel);
 
     // A command name that long is no command.
@@ -374,7 +374,7 @@ void TestChatUi::altDigitSelectsInnerPages()
     QVERIFY(screen.start());
     ServerPage* page = screen.page();
     for (int i = 2; i < 10; ++i)
-        screen.core.pages.AddPrivatePage(0, u"u"_s + QString::number(i));
+        screen.core.pages.AddPrivatePage(0, "u" + QByteArray::number(i));
     QTabWidget* tabs = screen.frame()->windowPageControl();
     TInputMemo* input = screen.focusOn(page->serverMessagesPage());
 
@@ -396,7 +396,7 @@ void TestChatUi::altDigitSelectsInnerPages()
     input = screen.input(page->page(0));
     QTest::keyClick(input, Qt::Key_0, Qt::AltModifier);
     QCOMPARE(page->currentIndex(), 0);
-    screen.core.pages.AddPrivatePage(0, u"u10"_s);
+    screen.core.pages.AddPrivatePage(0, u"u10"_s.toUtf8());
     QTest::keyClick(input, Qt::Key_0, Qt::AltModifier);
     QCOMPARE(page->currentIndex(), 10);
     QCOMPARE(tabs->currentIndex(), 10);
@@ -432,8 +432,8 @@ void TestChatUi::unreadMarksOnTabs()
     Screen screen;
     QVERIFY(screen.start());
     ServerPage* page = screen.page();
-    ChatPage* a = screen.core.pages.AddChannelPage(0, u"#a"_s);
-    ChatPage* b = screen.core.pages.AddPrivatePage(0, u"bob"_s);
+    ChatPage* a = screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
+    ChatPage* b = screen.core.pages.AddPrivatePage(0, u"bob"_s.toUtf8());
     QTabBar* bar = screen.frame()->windowPageControl()->tabBar();
     const QColor plain = bar->tabTextColor(2);
 
@@ -466,9 +466,9 @@ void TestChatUi::closePrivatePage()
     Screen screen;
     QVERIFY(screen.start());
     ServerPage* page = screen.page();
-    ChatPage* bob = screen.core.pages.AddPrivatePage(0, u"bob"_s);
-    screen.core.pages.AddChannelPage(0, u"#a"_s);
-    screen.core.pages.AddPrivatePage(0, u"carol"_s);
+    ChatPage* bob = screen.core.pages.AddPrivatePage(0, u"bob"_s.toUtf8());
+    screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
+    screen.core.pages.AddPrivatePage(0, u"carol"_s.toUtf8());
     screen.core.pages.ShowPage(bob);
     const qsizetype before = screen.fake.frames(0).size();
 
@@ -559,7 +559,7 @@ void TestChatUi::hotlistMenus()
     QCOMPARE(visibleItems(menu), (QStringList{u"Whois"_s, u"Message"_s, u"Add"_s, u"Remove"_s}));
     item(menu, u"Whois"_s)->trigger();
     item(menu, u"Message"_s)->trigger();
-    QVERIFY(screen.core.pages.FindPrivatePage(0, u"alice"_s));
+    QVERIFY(screen.core.pages.FindPrivatePage(0, u"alice"_s.toUtf8()));
     QCOMPARE(page->currentPage()->caption(), u"Msg: alice"_s);
     // "Add" asks for the nickname (the test leaves the box unanswered: nothing is sent).
     item(menu, u"Add"_s)->trigger();
@@ -591,7 +591,7 @@ void TestChatUi::channelMenus()
 {
     Screen screen;
     QVERIFY(screen.start());
-    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s);
+    ChatPage* channel = screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
     channel->setUserList(nicknames({u"alice"_s, u"bob"_s}, 3));
     channel->setLabel(u" Channel #a: 2 user(s)"_s);
     screen.core.pages.ShowPage(channel);
@@ -609,7 +609,7 @@ void TestChatUi::channelMenus()
     QCOMPARE(screen.page()->count(), 3);
 
     selectRow(frame->usersView(), 1);
-    QCOMPARE(frame->selectedNickname(), u"bob"_s);
+    QCOMPARE(frame->selectedNickname(), QByteArray("bob"));
     item(users, u"Hotlist"_s)->trigger();
     item(users, u"Ignore"_s)->trigger();
     item(users, u"Whois"_s)->trigger();
@@ -623,7 +623,7 @@ void TestChatUi::channelMenus()
     QVERIFY(screen.fake.waitForFrame(617));
     item(output, u"Close"_s)->trigger();
     // The page stays until the server confirms the part.
-    QVERIFY(screen.core.pages.FindChannelPage(0, u"#a"_s));
+    QVERIFY(screen.core.pages.FindChannelPage(0, u"#a"_s.toUtf8()));
 
     const QList<Frame> expected{{207, "bob"}, {322, "bob"}, {603, "bob"}, {617, {}}, {401, "#a"}};
     QCOMPARE(screen.core.sentSince(screen.fake, before), expected);
@@ -635,8 +635,8 @@ void TestChatUi::pagesHaveAccessibleNames()
 {
     Screen screen;
     QVERIFY(screen.start());
-    screen.core.pages.AddChannelPage(0, u"#a"_s);
-    screen.core.pages.AddPrivatePage(0, u"bob"_s);
+    screen.core.pages.AddChannelPage(0, u"#a"_s.toUtf8());
+    screen.core.pages.AddPrivatePage(0, u"bob"_s.toUtf8());
 
     QStringList unnamed;
     const QList<QWidget*> widgets = screen.window.findChildren<QWidget*>();
@@ -669,12 +669,12 @@ void TestChatUi::focusFollowsShownPage()
 {
     Screen screen;
     QVERIFY(screen.start());
-    ChatPage* bob = screen.core.pages.OpenPrivatePage(0, u"bob"_s);
+    ChatPage* bob = screen.core.pages.OpenPrivatePage(0, u"bob"_s.toUtf8());
     QTRY_VERIFY_WITH_TIMEOUT(screen.input(bob)->hasFocus(), 5000);
     QCOMPARE(screen.frame()->windowPageControl()->tabText(2), u"Msg: bob"_s);
 
     // A caption with "&" is shown as it is, not as a shortcut marker.
-    screen.core.pages.AddChannelPage(0, u"#rock&roll"_s);
+    screen.core.pages.AddChannelPage(0, u"#rock&roll"_s.toUtf8());
     QCOMPARE(screen.frame()->windowPageControl()->tabText(3), u"Channel: #rock&&roll"_s);
 
     screen.page()->setCurrentIndex(0);

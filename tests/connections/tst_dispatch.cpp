@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -211,12 +212,6 @@ void TestDispatch::emptyPayloadForEveryType_data()
         case 0:
             status = u"Server error"_s;
             break;
-        case 9:
-            status = u"Already registered"_s;
-            break;
-        case 10:
-            status = u"Invalid nickname"_s;
-            break;
         case 316:
             status = u"Not connected"_s;
             break;
@@ -265,8 +260,6 @@ void TestDispatch::emptyPayloadForEveryType()
         for (const QByteArray& field : input.fields)
             QVERIFY(field.isEmpty());
     }
-    if (type == 8) // the nickname is free: the new-user login goes out
-        QVERIFY(fake.waitForFrame(6));
 }
 
 void TestDispatch::everyHandlerDeclaresItsShape()
@@ -376,12 +369,42 @@ void TestDispatch::stopEndsTheBatch()
     client.dispatcher->registerHandler(404, MessageShape::whole(),
                                        [&](int, const MessageInput& in) { seen.append(in.text); });
 
-    fake.sendRaw(0, FakeServer::encode(404, "before") + FakeServer::encode(10, {}) +
+    fake.sendRaw(0, FakeServer::encode(404, "before") + FakeServer::encode(0, "bye") +
                         FakeServer::encode(404, "after") + FakeServer::encode(3, "x@y"));
-    QVERIFY(client.waitForStatus(0, u"Invalid nickname"_s));
+    QVERIFY(client.waitForStatus(0, u"bye"_s));
     QVERIFY(client.waitForNoRecord(0));
     QCOMPARE(seen, QByteArrayList{"before"});
-    QCOMPARE(client.status(0), u"Invalid nickname"_s);
+    QCOMPARE(client.status(0), u"bye"_s);
+}
+
+void TestDispatch::floodIsHandledOverManyTurns()
+{
+    FakeServer fake;
+    Client client({ServerSetup(fake.port())});
+    QVERIFY(client.connectAndLogin(fake, 0));
+    QByteArrayList seen;
+    client.dispatcher->registerHandler(404, MessageShape::whole(),
+                                       [&](int, const MessageInput& in) { seen.append(in.text); });
+    // A timer that fires on every turn of the event loop measures the frames handled per turn.
+    qsizetype mostPerTurn = 0;
+    qsizetype lastSeen = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        mostPerTurn = qMax(mostPerTurn, seen.size() - lastSeen);
+        lastSeen = seen.size();
+    });
+    tick.start();
+
+    constexpr int Count = 4000; // about 60 kB: one read of the socket
+    QByteArray flood;
+    for (int i = 0; i < Count; ++i)
+        flood += FakeServer::encode(404, QByteArray::number(i));
+    fake.sendRaw(0, flood);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), Count, 10000);
+    for (int i = 0; i < Count; ++i)
+        QCOMPARE(seen.at(i), QByteArray::number(i));
+    QVERIFY2(mostPerTurn <= TServer::MaxFramesPerTurn, qPrintable(QString::number(mostPerTurn)));
 }
 
 void TestDispatch::staleLoginAcknowledgement()

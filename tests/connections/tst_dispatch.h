@@ -22,6 +22,7 @@ private Q_SLOTS:
     void hostileStreams();
     void burstInOrder();
     void stopEndsTheBatch();
+    void floodIsHandledOverManyTurns();
     void staleLoginAcknowledgement();
     void debugLogIsBounded();
 };

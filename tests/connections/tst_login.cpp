@@ -169,6 +169,41 @@ void TestLogin::loginOutcome()
     QCOMPARE(client.list.rowColour(0), ServerListModel::RowColour::Default);
 }
 
+void TestLogin::answersAfterLoginStartNothing_data()
+{
+    QTest::addColumn<bool>("registerUponLogin");
+    QTest::addColumn<QList<int>>("spurious");
+    QTest::newRow("8 after a plain login") << false << QList<int>{8};
+    QTest::newRow("8 repeated after a register login") << true << QList<int>{8, 8, 8};
+    QTest::newRow("9 after the login") << false << QList<int>{9};
+    QTest::newRow("10 after the login") << true << QList<int>{10};
+}
+
+void TestLogin::answersAfterLoginStartNothing()
+{
+    QFETCH(bool, registerUponLogin);
+    QFETCH(QList<int>, spurious);
+
+    FakeServer fake;
+    fake.setAutoReply(7, {Frame{8, {}}});
+    fake.setAutoReply(6, {Frame{3, "bob@1.2.3.4"}});
+    fake.setAutoReply(2, {Frame{3, "bob@1.2.3.4"}});
+    Client client({ServerSetup(fake.port()).withLogin(u"bob"_s, u"pw"_s)},
+                  {{u"default_dataport"_s, u"0"_s},
+                   {u"register_upon_login"_s, registerUponLogin ? u"1"_s : u"0"_s}});
+    client.servers->connectByUser(0);
+    QVERIFY(client.waitForStatus(0, u"Connected"_s));
+    const qsizetype sentBefore = fake.frames(0).size();
+
+    for (int type : spurious)
+        fake.send(0, quint32(type));
+    // The ping's answer comes after whatever the spurious answers made the client send.
+    fake.send(0, 751, "bob");
+    QVERIFY(fake.waitForFrame(752));
+    QCOMPARE(fake.frames(0).size(), sentBefore + 1);
+    QCOMPARE(client.status(0), u"Connected"_s);
+}
+
 void TestLogin::secondProtocolLogin()
 {
     FakeServer fake(FrameReader::Layout::Int32);

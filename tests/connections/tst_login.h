@@ -13,6 +13,8 @@ private Q_SLOTS:
     void loginMessage();
     void loginOutcome_data();
     void loginOutcome();
+    void answersAfterLoginStartNothing_data();
+    void answersAfterLoginStartNothing();
     void secondProtocolLogin();
     void sharingPanelOnFirstConnectionOnly();
     void totals_data();

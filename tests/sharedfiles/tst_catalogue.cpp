@@ -337,3 +337,67 @@ void TestCatalogue::sortsOnRawValues()
     QCOMPARE(order(SharesModel::LengthColumn), u"C.mp3 a.mp3 b.mp3"_s);
     QCOMPARE(order(SharesModel::FreqColumn), u"b.mp3 a.mp3 C.mp3"_s);
 }
+
+void TestCatalogue::removesScatteredRows_data()
+{
+    // Rows to remove out of 200: few runs are removed run by run, many in one pass.
+    QTest::addColumn<QList<int>>("removed");
+    QList<int> everyOther;
+    for (int row = 0; row < 200; row += 2)
+        everyOther << row;
+    QTest::newRow("one run") << QList<int>{10, 11, 12, 13};
+    QTest::newRow("a few runs, unsorted, repeated") << QList<int>{150, 3, 4, 150, 199, 0};
+    QTest::newRow("every other row") << everyOther;
+}
+
+void TestCatalogue::removesScatteredRows()
+{
+    QFETCH(QList<int>, removed);
+    IconCache icons;
+    SharesModel model(icons);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<ShareRow> rows;
+    for (int i = 0; i < 200; ++i)
+        rows << ShareRow::fromPath("/m/" + QByteArray::number(1000 + i) + ".mp3", 1024, 128, 1,
+                                   44100);
+    model.addRows(rows, true);
+
+    model.removeShareRows(removed);
+    const QSet<int> gone(removed.cbegin(), removed.cend());
+    QCOMPARE(model.rowCount(), 200 - int(gone.size()));
+    QCOMPARE(model.runningTotalKb(), quint64(model.rowCount()));
+    int row = 0;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray path = "/m/" + QByteArray::number(1000 + i) + ".mp3";
+        QCOMPARE(model.hasRow(path), !gone.contains(i));
+        if (!gone.contains(i))
+            QCOMPARE(model.shareRow(row++).fullPath(), path);
+    }
+}
+
+void TestCatalogue::refusesUnannounceablePaths_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("plain") << QByteArray("/d/a b.mp3") << true;
+    QTest::newRow("quote (a download named by a peer)") << QByteArray("/d/a\"b.mp3") << false;
+    QTest::newRow("backslash") << QByteArray("/d/a\\b.mp3") << false;
+    QTest::newRow("line break") << QByteArray("/d/a\nb.mp3") << false;
+}
+
+void TestCatalogue::refusesUnannounceablePaths()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, shared);
+    SharedFileList one;
+    QCOMPARE(one.add(path), shared);
+    QCOMPARE(one.contains(path), shared);
+    // The batch path of the scanner keeps to the same rule.
+    SharedFileList many;
+    QList<QByteArray> batch;
+    for (int i = 0; i < 10; ++i)
+        batch << "/d/" + QByteArray::number(i) + ".mp3";
+    batch << path;
+    many.addMany(batch);
+    QCOMPARE(many.contains(path), shared);
+}

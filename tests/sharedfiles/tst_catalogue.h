@@ -21,5 +21,9 @@ private Q_SLOTS:
     void rowValues();
     void totalsAndStatusText();
     void rowsShownOnce();
+    void removesScatteredRows_data();
+    void removesScatteredRows();
+    void refusesUnannounceablePaths_data();
+    void refusesUnannounceablePaths();
     void sortsOnRawValues();
 };
