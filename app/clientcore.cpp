@@ -23,7 +23,6 @@
 #include "sharing/shareuploads.h"
 #include "sharing/sharingmodule.h"
 #include "transfers/downloads.h"
-#include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
 
 using namespace Qt::StringLiterals;

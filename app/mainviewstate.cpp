@@ -7,8 +7,8 @@
 
 using namespace Qt::StringLiterals;
 
-MainViewState::MainViewState(ChatPages& chatPages, StatusPanels& statusPanels,
-                             UserPrompts& prompts, QObject* parent)
+MainViewState::MainViewState(ChatPages& chatPages, StatusPanels& statusPanels, UserPrompts& prompts,
+                             QObject* parent)
     : QObject(parent)
     , m_chatPages(chatPages)
     , m_statusPanels(statusPanels)

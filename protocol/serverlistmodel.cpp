@@ -82,7 +82,7 @@ struct ServerListModel::Node {
     QString name;         // group: protocol name; network: section name
     bool checked = false; // group: takes part in Connect All; server: the network's bookmark
     int serverIndex = -1;
-    std::array<QString, ColumnCount> cells; // server rows; the Index cell is serverIndex
+    std::array<QString, ColumnCount> cells;        // server rows; the Index cell is serverIndex
     ServerState state = ServerState::NotConnected; // server rows; the Status cell follows it
     RowColour colour = RowColour::Default;
 

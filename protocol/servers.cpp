@@ -124,9 +124,8 @@ void TServers::DisconnectServer(TServer* record, const QString& reason)
     m_serverList.setServerState(
         index, usersDisconnect ? ServerState::NotConnected : ServerState::Ended, reason);
 
-    const bool reconnect =
-        !usersDisconnect &&
-        m_config.ReadBool(ConfigKey::AutoReconnect, ConfigDefault::AutoReconnect);
+    const bool reconnect = !usersDisconnect && m_config.ReadBool(ConfigKey::AutoReconnect,
+                                                                 ConfigDefault::AutoReconnect);
     if (reconnect) {
         // An interval below 1 would count past zero; one second is the shortest wait.
         const int seconds =
@@ -198,8 +197,7 @@ void TServers::connectByUser(int serverIndex)
         // A hand-edited servers.dat: there is nothing to connect to, and no record is kept
         // (a countdown that was running for the server ends here).
         disconnectAndRelease(serverIndex);
-        m_serverList.setServerState(serverIndex, ServerState::Ended,
-                                    InvalidPortReason.toString());
+        m_serverList.setServerState(serverIndex, ServerState::Ended, InvalidPortReason.toString());
         return;
     }
     // A record that exists is counting down or about to be released: it is reused, and

@@ -49,9 +49,9 @@ void FuzzTaggedLine(QByteArrayView line)
 void FuzzMpeg(const QByteArray& bytes)
 {
     // One scratch file per process, rewritten for each input.
-    static const QByteArray path =
-        QFile::encodeName(QDir::tempPath() + QStringLiteral("/fuzz_content_%1.mp3")
-                                                 .arg(QCoreApplication::applicationPid()));
+    static const QByteArray path = QFile::encodeName(
+        QDir::tempPath() +
+        QStringLiteral("/fuzz_content_%1.mp3").arg(QCoreApplication::applicationPid()));
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;

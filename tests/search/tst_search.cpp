@@ -5,6 +5,7 @@
 #include "chat/chatmodule.h"
 #include "chat/chatpages.h"
 #include "chat/serverpage.h"
+#include "protocol/server.h"
 #include "sharing/browse.h"
 #include "sharing/browsemodel.h"
 #include "sharing/remotefile.h"
@@ -12,11 +13,10 @@
 #include "sharing/searchmodule.h"
 #include "sharing/searchquery.h"
 #include "sharing/searchresultsmodel.h"
+#include "tests/connections/clientfixture.h"
+#include "tests/support/fakeserver.h"
 #include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
-#include "tests/connections/clientfixture.h"
-#include "protocol/server.h"
-#include "tests/support/fakeserver.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>

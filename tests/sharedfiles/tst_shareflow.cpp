@@ -31,8 +31,8 @@ QByteArray Quoted(const QByteArray& text)
 Frame Generic(const QByteArray& path, qint64 size, const QByteArray& kind = "text")
 {
     return {MessageType::ShareGeneric, Quoted(LocalPathToWire(path)) + ' ' +
-                                            QByteArray::number(size) +
-                                            " 00000000000000000000000000000000 " + kind};
+                                           QByteArray::number(size) +
+                                           " 00000000000000000000000000000000 " + kind};
 }
 
 Frame Unshared(const QByteArray& path)
