@@ -70,6 +70,7 @@ void RoutingServer::installHandlers()
     installChatHandlers();
     installShareHandlers();
     installSearchHandlers();
+    installTransferHandlers();
 }
 
 void RoutingServer::setHandler(quint16 type, Access access, Handler handler)

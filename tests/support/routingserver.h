@@ -13,9 +13,10 @@
 // it needs a logged-in client; messages that no handler takes are answered with a 404 notice
 // once the client is logged in (and ignored before). Each family of messages has a file of its
 // own with an install function that installHandlers() calls: routingserver_login.cpp (login
-// and transport), routingserver_chat.cpp, routingserver_shares.cpp and routingserver_search.cpp
-// (search and browse over the shares). A new family (transfers) adds a file and its install
-// function, or installs from outside with setHandler().
+// and transport), routingserver_chat.cpp, routingserver_shares.cpp, routingserver_search.cpp
+// (search and browse over the shares) and routingserver_transfers.cpp (the negotiation of a
+// download between two users). A new family adds a file and its install function, or installs
+// from outside with setHandler().
 //
 // Nicknames are compared without regard to ASCII letter case, so "Alice" cannot log in while
 // "alice" is on, nor take over her registration. Channel names likewise.
@@ -220,6 +221,8 @@ private:
 
     // Search (200 -> 201... 202) and browse (211 -> 212... 213).
     void installSearchHandlers();
+    // routingserver_transfers.cpp
+    void installTransferHandlers();
     void handleSearch(Session& session, const QByteArray& payload);
     void handleBrowse(Session& session, const QByteArray& payload);
 

@@ -134,6 +134,46 @@ private Q_SLOTS:
     }
     void cleanup() { m_server.reset(); }
 
+    // The negotiation of a download between "alice" (downloading) and "bob" (sharing): each
+    // message reaches the other side in the form real servers give it.
+    void transferRoutes_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<Frame>("expected");
+
+        const QByteArray path = "\"\\m\\a.mp3\"";
+        const QByteArray loopback = "16777343 6699 "; // 127.0.0.1, first octet lowest
+        const QByteArray digest(32, '0');
+        QTest::newRow("203 becomes 607") << QByteArray("alice") << 203 << "bob " + path
+                                         << QByteArray("bob") << F(607, "alice " + path + " 0");
+        QTest::newRow("608 becomes 204")
+            << QByteArray("bob") << 608 << "alice " + path << QByteArray("alice")
+            << F(204, "bob " + loopback + path + ' ' + digest + " 0");
+        QTest::newRow("500 becomes 501")
+            << QByteArray("alice") << 500 << "bob " + path << QByteArray("bob")
+            << F(501, "alice " + loopback + path + ' ' + digest + " 0");
+        QTest::newRow("619 becomes 620") << QByteArray("bob") << 619 << "alice " + path + " 3"
+                                         << QByteArray("alice") << F(620, "bob " + path + " 0 3");
+        QTest::newRow("203 for a user not on") << QByteArray("alice") << 203 << "carol " + path
+                                               << QByteArray("alice") << F(206, "carol " + path);
+    }
+    void transferRoutes()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(int, type);
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, to);
+        QFETCH(Frame, expected);
+        std::unique_ptr<Client> alice = loggedIn("alice");
+        std::unique_ptr<Client> bob = loggedIn("bob");
+        QVERIFY(alice && bob);
+        (from == "alice" ? *alice : *bob).send(quint16(type), payload);
+        QCOMPARE((to == "alice" ? *alice : *bob).next(), expected);
+    }
+
     void login_data()
     {
         QTest::addColumn<QByteArray>("registered"); // registered with password "secret"
