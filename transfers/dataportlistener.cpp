@@ -65,12 +65,12 @@ bool DataPortListener::PortIsFree(int port, const QString& protocolName)
 
 void DataPortListener::ChooseDataPort(int port)
 {
-    // One full round over every port at most: with nothing free anywhere (or a port that is
-    // not a port at all) the search must still end. Then there is no data port: 0.
-    constexpr int Attempts = LastPort + 1;
+    // The search runs inside a message handler (the login), so it tries a bounded number of
+    // ports: a machine with that many taken in a row, or a port that is not a port at all,
+    // ends it. Then there is no data port: 0.
     int attempts = 0;
     while (port != 0 && !PortIsFree(port, u"tcp"_s)) {
-        if (++attempts >= Attempts) {
+        if (++attempts >= MaxPortAttempts) {
             port = 0;
             break;
         }

@@ -30,6 +30,8 @@ class DataPortListener final : public QObject, public DataPort {
 
 public:
     static constexpr int Backlog = 5;
+    // How many ports ChooseDataPort tries, from the configured one on, before it gives up.
+    static constexpr int MaxPortAttempts = 256;
     static constexpr int MaxConnections = 64;
     // Takes over an accepted socket (a child of the listener); it greets the peer.
     using ConnectionHandler = std::function<void(QTcpSocket* socket)>;

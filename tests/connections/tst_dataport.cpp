@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +74,27 @@ void TestDataPort::chooseWrapsAfterLastPort()
         ++expected;
     QCOMPARE(listener.port(), expected);
     QCOMPARE(config.ReadInteger(ConfigKey::DefaultDataport, -1), expected);
+}
+
+void TestDataPort::chooseGivesUpAfterItsAttempts()
+{
+    // Every port the search may try is taken: it ends with no data port instead of walking the
+    // whole port range inside the login.
+    constexpr int base = 41000;
+    std::vector<std::unique_ptr<QTcpServer>> holders;
+    for (int port = base; port < base + DataPortListener::MaxPortAttempts; ++port) {
+        auto holder = std::make_unique<QTcpServer>();
+        if (holder->listen(QHostAddress::AnyIPv4, quint16(port)))
+            holders.push_back(std::move(holder));
+        else if (DataPortListener::PortIsFree(port, u"tcp"_s))
+            QSKIP("a port in the range can be neither held nor counted as taken");
+    }
+    QTemporaryDir dir;
+    ConfigStore config(dir.filePath(u"Tavolin.ini"_s));
+    DataPortListener listener(config, base);
+    listener.ChooseDataPort(base);
+    QCOMPARE(listener.port(), 0);
+    QCOMPARE(config.ReadInteger(ConfigKey::DefaultDataport, -1), 0);
 }
 
 void TestDataPort::chooseZeroIsKept()

@@ -9,6 +9,7 @@ class TestDataPort final : public QObject {
 private Q_SLOTS:
     void chooseMovesPastTakenPort();
     void chooseWrapsAfterLastPort();
+    void chooseGivesUpAfterItsAttempts();
     void chooseZeroIsKept();
     void portIsFree_data();
     void portIsFree();
