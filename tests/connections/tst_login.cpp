@@ -261,6 +261,12 @@ void TestLogin::totals_data()
     QTest::newRow("cells that are not numbers count as nothing")
         << QStringList{u"127.0.0.1"_s, u"localhost"_s} << QByteArrayList{"abc 5 x", "50 y -"}
         << QStringList{u"50 Users"_s, u"5 Files"_s, u"0 GB"_s};
+    // Figures are the servers' word: a sum past the 64-bit range stays at its end.
+    QTest::newRow("sums that would overflow")
+        << QStringList{u"127.0.0.1"_s, u"localhost"_s}
+        << QByteArrayList{"9223372036854775807 9223372036854775807 -9223372036854775808", "1 5 -1"}
+        << QStringList{u"9223372036854775807 Users"_s, u"9223372036854775807 Files"_s,
+                       u"-9223372036854775808 GB"_s};
     QTest::newRow("missing fields")
         << QStringList{u"127.0.0.1"_s, u"localhost"_s} << QByteArrayList{"", "7"}
         << QStringList{u"7 Users"_s, u"0 Files"_s, u"0 GB"_s};
