@@ -46,14 +46,25 @@ ChatLine ChatLineModel::makeLine(QByteArrayView taggedLine)
     return ChatLine{taggedLine.toByteArray(), ConvertTaggedLine(taggedLine)};
 }
 
-void ChatLineModel::makeRoomFor(qsizetype incoming)
+qsizetype ChatLineModel::costOf(const ChatLine& line)
 {
-    const qsizetype excess = m_lines.size() + incoming - m_maxLines;
-    if (excess <= 0)
+    return line.tagged.size() + line.parts.text.size() * qsizetype(sizeof(QChar)) +
+           line.parts.runs.size() * qsizetype(sizeof(FormatRun));
+}
+
+void ChatLineModel::makeRoomFor(qsizetype incoming, qsizetype incomingCost)
+{
+    qsizetype drop = qBound<qsizetype>(0, m_lines.size() + incoming - m_maxLines, m_lines.size());
+    qsizetype cost = m_cost;
+    for (qsizetype i = 0; i < drop; ++i)
+        cost -= costOf(m_lines.at(i));
+    while (drop < m_lines.size() && cost + incomingCost > MaxCost)
+        cost -= costOf(m_lines.at(drop++));
+    if (drop == 0)
         return;
-    const qsizetype drop = qMin(excess, m_lines.size());
     beginRemoveRows({}, 0, int(drop) - 1);
     m_lines.remove(0, drop);
+    m_cost = cost;
     m_firstSerial += drop;
     endRemoveRows();
 }
@@ -61,10 +72,12 @@ void ChatLineModel::makeRoomFor(qsizetype incoming)
 void ChatLineModel::appendLine(QByteArrayView taggedLine)
 {
     ChatLine line = makeLine(taggedLine);
-    makeRoomFor(1);
+    const qsizetype lineCost = costOf(line);
+    makeRoomFor(1, lineCost);
     const int row = int(m_lines.size());
     beginInsertRows({}, row, row);
     m_lines.append(std::move(line));
+    m_cost += lineCost;
     endInsertRows();
 }
 
@@ -77,16 +90,25 @@ void ChatLineModel::appendLines(const QList<QByteArray>& taggedLines)
     const qsizetype skipped = qMax<qsizetype>(0, taggedLines.size() - m_maxLines);
     QList<ChatLine> batch;
     batch.reserve(taggedLines.size() - skipped);
-    for (qsizetype i = skipped; i < taggedLines.size(); ++i)
+    qsizetype batchCost = 0;
+    for (qsizetype i = skipped; i < taggedLines.size(); ++i) {
         batch.append(makeLine(taggedLines.at(i)));
+        batchCost += costOf(batch.constLast());
+    }
+    // A batch over the cost alone keeps its newest lines (at least the last one).
+    qsizetype overCost = 0;
+    while (overCost + 1 < batch.size() && batchCost > MaxCost)
+        batchCost -= costOf(batch.at(overCost++));
+    batch.remove(0, overCost);
 
-    makeRoomFor(batch.size());
     // With lines skipped the batch alone fills the model, so no older line is left whose
     // serial number this could shift.
-    m_firstSerial += skipped;
+    makeRoomFor(batch.size(), overCost > 0 ? MaxCost + 1 : batchCost);
+    m_firstSerial += skipped + overCost;
     const int first = int(m_lines.size());
     beginInsertRows({}, first, first + int(batch.size()) - 1);
     m_lines.append(std::move(batch));
+    m_cost += batchCost;
     endInsertRows();
 }
 
@@ -97,6 +119,7 @@ void ChatLineModel::clear()
     beginResetModel();
     m_firstSerial += m_lines.size();
     m_lines.clear();
+    m_cost = 0;
     endResetModel();
 }
 

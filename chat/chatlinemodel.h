@@ -3,7 +3,9 @@
 // The lines of one chat output view: each line's tagged text as appended (what /paste sends
 // again) and its display text with format runs, converted once when the line comes in.
 //
-// A view keeps at most maxLines() lines; appending past that drops the oldest ones. Lines
+// A view keeps at most maxLines() lines, and at most MaxCost bytes of them (a server line can
+// be 64 KiB long, so 9,999 lines alone could hold gigabytes); appending past either cap drops
+// the oldest lines. The newest line always stays, even when it alone is over the cost. Lines
 // never change once appended, so a view may cache whatever it derives from a line under the
 // line's serial number, which stays the same while row numbers shift down as old lines go.
 //
@@ -30,6 +32,8 @@ class ChatLineModel final : public QAbstractListModel {
 
 public:
     static constexpr int DefaultMaxLines = 9999;
+    // Bytes a view may hold: the tagged bytes and the display text of its lines.
+    static constexpr qsizetype MaxCost = 16 * 1024 * 1024;
     enum Role {
         // The tagged bytes as appended (QByteArray).
         TaggedTextRole = Qt::UserRole + 1,
@@ -40,6 +44,8 @@ public:
 
     int maxLines() const { return m_maxLines; }
     int lineCount() const { return int(m_lines.size()); }
+    // What the lines held now cost, in the measure of MaxCost.
+    qsizetype cost() const { return m_cost; }
     // Tagged text of line i as appended, tags included; empty when i is out of range.
     QByteArray storedText(int i) const;
     // Display text and runs of line i; an empty line for i out of range.
@@ -64,10 +70,13 @@ public:
 
 private:
     static ChatLine makeLine(QByteArrayView taggedLine);
-    // Removes the oldest lines so that `incoming` more fit under the cap.
-    void makeRoomFor(qsizetype incoming);
+    static qsizetype costOf(const ChatLine& line);
+    // Removes the oldest lines so that `incoming` more lines, costing `incomingCost`, fit under
+    // both caps.
+    void makeRoomFor(qsizetype incoming, qsizetype incomingCost);
 
     const int m_maxLines;
     QList<ChatLine> m_lines;
+    qsizetype m_cost = 0;
     qint64 m_firstSerial = 0;
 };

@@ -159,6 +159,8 @@ private Q_SLOTS:
     void modelKeepsTaggedTextAndParts();
     void modelCap_data();
     void modelCap();
+    void modelCostCap_data();
+    void modelCostCap();
     void modelBatchIsOneInsertion();
     void modelClear();
 
@@ -533,6 +535,43 @@ void TestChatText::modelCap()
     QCOMPARE(model.lineSerial(kept - 1), qint64(appended - 1));
     QCOMPARE(model.rowOfSerial(appended - 1), kept - 1);
     QCOMPARE(model.rowOfSerial(appended - kept - 1), -1);
+}
+
+void TestChatText::modelCostCap_data()
+{
+    QTest::addColumn<int>("lineBytes");
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<bool>("batch");
+    // 64 KiB lines, the longest a server frame carries: far fewer than 9,999 fit.
+    QTest::newRow("64 KiB lines, one by one") << 65535 << 400 << false;
+    QTest::newRow("64 KiB lines, one batch") << 65535 << 400 << true;
+    // One line over the whole cost still shows: the newest line always stays.
+    QTest::newRow("one line over the cost") << int(ChatLineModel::MaxCost) << 2 << false;
+    QTest::newRow("a batch of lines over the cost") << int(ChatLineModel::MaxCost) << 2 << true;
+}
+
+void TestChatText::modelCostCap()
+{
+    QFETCH(int, lineBytes);
+    QFETCH(int, appended);
+    QFETCH(bool, batch);
+    ChatLineModel model;
+    model.appendLine("older line");
+    QList<QByteArray> lines;
+    for (int i = 0; i < appended; ++i)
+        lines.append(QByteArray::number(i) + ' ' + QByteArray(lineBytes, 'x'));
+    if (batch) {
+        model.appendLines(lines);
+    } else {
+        for (const QByteArray& line : std::as_const(lines))
+            model.appendLine(line);
+    }
+    QVERIFY(model.lineCount() >= 1);
+    QVERIFY(model.lineCount() == 1 || model.cost() <= ChatLineModel::MaxCost);
+    QCOMPARE(model.storedText(model.lineCount() - 1), lines.constLast());
+    // The lines kept are the newest ones, and their serial numbers still count every line.
+    QCOMPARE(model.lineSerial(model.lineCount() - 1), qint64(appended));
+    QCOMPARE(model.storedText(0), lines.at(appended - model.lineCount()));
 }
 
 void TestChatText::modelBatchIsOneInsertion()
