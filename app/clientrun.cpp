@@ -27,6 +27,7 @@ int refuse(const QString& text, SignalWatcher& watcher)
 {
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     QMessageBox box(QMessageBox::Critical, u"Tavolin"_s, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText); // the text names folders, which may hold anything
     QObject::connect(&watcher, &SignalWatcher::received, &box, &QDialog::reject);
     box.exec();
     return 1;

@@ -40,6 +40,8 @@ QByteArray TDownload::targetPath() const
 void TDownload::entryAction(TransferStatus status)
 {
     setColour(StatusColour(status));
+    if (enterSharedStatus(status, MessageType::DownloadStarting))
+        return;
     switch (status) {
     case TransferStatus::GettingInfo:
         sendToServer(MessageType::DownloadRequest, nickAndQuotedFile());
@@ -50,22 +52,6 @@ void TDownload::entryAction(TransferStatus status)
         giveBackSlot();
         stopTimeout();
         m_downloads.StartNext();
-        break;
-    case TransferStatus::Transferring:
-        setSizeText(size());
-        sendToServer(MessageType::DownloadStarting);
-        startProgress();
-        stopTimeout();
-        break;
-    case TransferStatus::Aborted:
-        enterAborted();
-        break;
-    case TransferStatus::Error:
-        enterError();
-        break;
-    case TransferStatus::Completed:
-        setWorker(nullptr);
-        Complete();
         break;
     default:
         break;

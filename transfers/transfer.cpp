@@ -212,6 +212,30 @@ void TTransfer::enterError()
     m_speedText = u"-"_s;
 }
 
+bool TTransfer::enterSharedStatus(TransferStatus status, int startingMessage)
+{
+    switch (status) {
+    case TransferStatus::Transferring:
+        setSizeText(size());
+        sendToServer(startingMessage);
+        startProgress();
+        stopTimeout();
+        return true;
+    case TransferStatus::Aborted:
+        enterAborted();
+        return true;
+    case TransferStatus::Error:
+        enterError();
+        return true;
+    case TransferStatus::Completed:
+        setWorker(nullptr);
+        Complete();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TTransfer::sendToServer(int messageType, const QByteArrayList& fields)
 {
     environment().send(m_serverIndex, messageType, fields);

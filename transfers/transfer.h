@@ -117,6 +117,9 @@ protected:
     // it holds one) goes to the next queued transfer.
     void enterAborted();
     void enterError();
+    // The entry actions both directions share (the data phase, with its 218 or 220, and the
+    // ends of an attempt); false for a status whose action is the direction's own.
+    bool enterSharedStatus(TransferStatus status, int startingMessage);
     void sendToServer(int messageType, const QByteArrayList& fields = {});
     // nick and the quoted file name: the fields of 203, 500, 608 and 609.
     QByteArrayList nickAndQuotedFile() const;

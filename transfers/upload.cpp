@@ -22,28 +22,14 @@ QByteArray TUpload::localSharedPath() const
 void TUpload::entryAction(TransferStatus status)
 {
     setColour(StatusColour(status));
+    if (enterSharedStatus(status, MessageType::UploadStarting))
+        return;
     switch (status) {
     case TransferStatus::GettingInfo:
     case TransferStatus::WaitingForIncoming:
         sendToServer(MessageType::UploadAccept, nickAndQuotedFile());
         takeSlot();
         startTimeout();
-        break;
-    case TransferStatus::Transferring:
-        setSizeText(size());
-        sendToServer(MessageType::UploadStarting);
-        startProgress();
-        stopTimeout();
-        break;
-    case TransferStatus::Aborted:
-        enterAborted();
-        break;
-    case TransferStatus::Error:
-        enterError();
-        break;
-    case TransferStatus::Completed:
-        setWorker(nullptr);
-        Complete();
         break;
     default:
         break;
