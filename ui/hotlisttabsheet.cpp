@@ -195,8 +195,7 @@ void THotlistTabSheet::prepareHotlistMenu(QTreeView* list, const QPoint& globalP
     m_menuList = list;
     const bool selected = !selectedNickname(list).isEmpty();
     const bool online = list == onlineView();
-    const bool browsing =
-        m_browsePanels.value(3) && m_browsePanels.value(3)->text() == BrowsingText;
+    const bool browsing = m_browseList && m_browseList->state() == BrowseModel::State::Browsing;
     m_browseAction->setVisible(online && selected && !browsing);
     m_whoisAction->setVisible(online && selected);
     m_messageAction->setVisible(online && selected);

@@ -30,7 +30,6 @@ class THotlistTabSheet final : public QWidget {
 public:
     static constexpr int BrowsePanelCount = 4;
     // What the fourth browse panel reads while a browse runs.
-    static constexpr QStringView BrowsingText = u"Browsing...";
 
     THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWidget* parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "chat/chatlinemodel.h"
 #include "chat/chatpages.h"
 #include "protocol/server.h"
+#include "sharing/browsemodel.h"
 #include "tests/chat/chatfixture.h"
 #include "tests/support/fakeserver.h"
 #include "ui/channelframe.h"
@@ -554,7 +555,8 @@ void TestChatUi::hotlistMenus()
     sheet->prepareHotlistMenu(sheet->onlineView(), {}, false);
     QCOMPARE(visibleItems(menu),
              (QStringList{u"Browse"_s, u"Whois"_s, u"Message"_s, u"Add"_s, u"Remove"_s}));
-    sheet->browsePanel(3)->setText(u"Browsing..."_s);
+    // A browse runs on this connection (the list as the browse request leaves it).
+    qobject_cast<BrowseModel*>(page->browseList())->begin("carol");
     sheet->prepareHotlistMenu(sheet->onlineView(), {}, false);
     QCOMPARE(visibleItems(menu), (QStringList{u"Whois"_s, u"Message"_s, u"Add"_s, u"Remove"_s}));
     item(menu, u"Whois"_s)->trigger();
