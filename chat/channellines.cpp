@@ -120,6 +120,18 @@ QByteArray EmoteLine(QTime time, QByteArrayView nickname, QByteArrayView text)
     return line;
 }
 
+QByteArray ServerPageLine(QByteArrayView channel, QByteArrayView line)
+{
+    QByteArray shown = ColorTag("10");
+    shown += '[';
+    shown += channel;
+    shown += ']';
+    shown += ColorTag("-1");
+    shown += ' ';
+    shown += line;
+    return shown;
+}
+
 QString ChannelLabel(const QString& caption, int userCount)
 {
     // Without a space, indexOf gives -1 and the name is the whole caption.

@@ -46,6 +46,10 @@ QByteArray TopicLine(QByteArrayView channel, QByteArrayView topic);
 // 824: "[hh:mm] * nick text", all of it after the time stamp in blue.
 QByteArray EmoteLine(QTime time, QByteArrayView nickname, QByteArrayView text);
 
+// A channel's line shown on the server's page, because the channel has no page of its own:
+// the channel name in brackets, then the line.
+QByteArray ServerPageLine(QByteArrayView channel, QByteArrayView line);
+
 // " Channel " + name + ": " + count + " user(s)", where the name is the page caption's text
 // after its first space.
 QString ChannelLabel(const QString& caption, int userCount);

@@ -64,17 +64,41 @@ void ChannelMessages::addUserRow(ChatPage* page, const QByteArrayList& fields)
         users->addUser(fields[1], WireToDisplay(fields[2]), fields[3]);
 }
 
+bool ChannelMessages::addChannelLine(int serverIndex, const QByteArray& channel,
+                                     const QByteArray& line)
+{
+    if (ChatPage* page = channelPage(serverIndex, channel)) {
+        m_chatPages.AddOutputLine(page, line);
+        return true;
+    }
+    const ChatSession* session = m_chatPages.session(serverIndex);
+    ServerPage* serverPage = m_chatPages.page(serverIndex);
+    if (!session || !serverPage || !session->channelsWithoutPage.contains(channel))
+        return false;
+    m_chatPages.AddOutputLine(serverPage->serverMessagesPage(),
+                              ChannelLines::ServerPageLine(channel, line));
+    return true;
+}
+
+void ChannelMessages::joinedWithoutPage(int serverIndex, const QByteArray& channel)
+{
+    ServerPage* serverPage = m_chatPages.page(serverIndex);
+    ChatSession* session = m_chatPages.session(serverIndex);
+    if (!serverPage || !session)
+        return;
+    if (session->channelsWithoutPage.size() < ChatSession::MaxChannelsWithoutPage)
+        session->channelsWithoutPage.insert(channel);
+    m_chatPages.AddOutputLine(serverPage->serverMessagesPage(),
+                              "Joined " + channel + " (no page: " +
+                                  QByteArray::number(ChatPages::MaxOwnPages) + " pages open)");
+}
+
 void ChannelMessages::channelJoined(int serverIndex, const MessageInput& input)
 {
     // A confirmed join always makes a page, even beside one of the same name.
     ChatPage* page = m_chatPages.AddChannelPage(serverIndex, input.text);
     if (!page) {
-        if (ServerPage* serverPage = m_chatPages.page(serverIndex)) {
-            m_chatPages.AddOutputLine(
-                serverPage->serverMessagesPage(),
-                "Joined " + input.text +
-                    " (no page: " + QByteArray::number(ChatPages::MaxOwnPages) + " pages open)");
-        }
+        joinedWithoutPage(serverIndex, input.text);
         return;
     }
     auto* users = new ChannelUsers;
@@ -91,8 +115,14 @@ void ChannelMessages::channelJoined(int serverIndex, const MessageInput& input)
 
 void ChannelMessages::channelLeft(int serverIndex, const MessageInput& input)
 {
-    if (ChatPage* page = channelPage(serverIndex, input.text))
+    if (ChatPage* page = channelPage(serverIndex, input.text)) {
         m_chatPages.RemovePage(page);
+        return;
+    }
+    ChatSession* session = m_chatPages.session(serverIndex);
+    ServerPage* serverPage = m_chatPages.page(serverIndex);
+    if (session && serverPage && session->channelsWithoutPage.remove(input.text))
+        m_chatPages.AddOutputLine(serverPage->serverMessagesPage(), "Left " + input.text);
 }
 
 void ChannelMessages::publicMessage(int serverIndex, const MessageInput& input)
@@ -101,31 +131,24 @@ void ChannelMessages::publicMessage(int serverIndex, const MessageInput& input)
     const QString nickname = WireToDisplay(fields[1]);
     if (m_ignoreList.isIgnored(serverIndex, nickname))
         return;
-    ChatPage* page = channelPage(serverIndex, fields[0]);
-    if (!page)
-        return;
-    m_chatPages.AddOutputLine(
-        page, ChannelLines::PublicMessageLine(m_clock(), fields[1], fields[2],
-                                              isOwnNickname(serverIndex, nickname)));
+    addChannelLine(serverIndex, fields[0],
+                   ChannelLines::PublicMessageLine(m_clock(), fields[1], fields[2],
+                                                   isOwnNickname(serverIndex, nickname)));
 }
 
 void ChannelMessages::userJoined(int serverIndex, const MessageInput& input)
 {
     const QByteArrayList& fields = input.fields; // channel, nickname, shared, speed
-    ChatPage* page = channelPage(serverIndex, fields[0]);
-    if (!page)
-        return;
-    m_chatPages.AddOutputLine(page,
-                              ChannelLines::JoinLine(m_clock(), fields[1], fields[2], fields[3]));
-    addUserRow(page, fields);
+    addChannelLine(serverIndex, fields[0],
+                   ChannelLines::JoinLine(m_clock(), fields[1], fields[2], fields[3]));
+    addUserRow(channelPage(serverIndex, fields[0]), fields);
 }
 
 void ChannelMessages::userLeft(int serverIndex, const MessageInput& input)
 {
     const QByteArrayList& fields = input.fields;
-    if (ChatPage* page = channelPage(serverIndex, fields[0]))
-        m_chatPages.AddOutputLine(
-            page, ChannelLines::PartLine(m_clock(), fields[1], fields[2], fields[3]));
+    addChannelLine(serverIndex, fields[0],
+                   ChannelLines::PartLine(m_clock(), fields[1], fields[2], fields[3]));
 
     // Every page of the channel loses the user, not only the first: a user who left is in
     // none of them.
@@ -150,7 +173,11 @@ void ChannelMessages::topicChanged(int serverIndex, const MessageInput& input)
 {
     const QByteArrayList& fields = input.fields; // channel, topic
     ChatPage* page = channelPage(serverIndex, fields[0]);
-    if (!page || !page->topic())
+    if (!page) {
+        addChannelLine(serverIndex, fields[0], ChannelLines::TopicLine(fields[0], fields[1]));
+        return;
+    }
+    if (!page->topic())
         return;
     page->topic()->clear();
     page->topic()->appendLine(ChannelLines::TopicLine(fields[0], fields[1]));
@@ -160,6 +187,6 @@ void ChannelMessages::emote(int serverIndex, const MessageInput& input)
 {
     const QByteArrayList& fields = input.fields; // channel, nickname, text
     // Emotes are shown whoever sends them: the ignore list filters public messages only.
-    if (ChatPage* page = channelPage(serverIndex, fields[0]))
-        m_chatPages.AddOutputLine(page, ChannelLines::EmoteLine(m_clock(), fields[1], fields[2]));
+    addChannelLine(serverIndex, fields[0],
+                   ChannelLines::EmoteLine(m_clock(), fields[1], fields[2]));
 }

@@ -5,8 +5,10 @@
 //
 // A channel page is found by its caption, "Channel: " + the channel name as the server sent
 // it (letter case counts); when a page of that name appears twice, the first one gets the
-// messages. A message for a channel without a page changes nothing. Sending writes nothing
-// locally: our own public messages and emotes are shown when the server sends them back.
+// messages. A channel joined when the server already had the most pages open has none: its
+// lines go to the server's "Server Messages" page, marked with the channel's name. A message
+// for any other channel without a page changes nothing. Sending writes nothing locally: our
+// own public messages and emotes are shown when the server sends them back.
 
 #include "chat/channellines.h"
 
@@ -44,6 +46,10 @@ private:
     void emote(int serverIndex, const MessageInput& input);         // 824
 
     ChatPage* channelPage(int serverIndex, const QByteArray& channel) const;
+    // Adds a line to the channel's page, or to "Server Messages" for a channel joined without
+    // a page; false when neither took it.
+    bool addChannelLine(int serverIndex, const QByteArray& channel, const QByteArray& line);
+    void joinedWithoutPage(int serverIndex, const QByteArray& channel);
     // Adds a row for fields channel, nickname, shared, speed code to the page's list.
     static void addUserRow(ChatPage* page, const QByteArrayList& fields);
     bool isOwnNickname(int serverIndex, const QString& nickname) const;

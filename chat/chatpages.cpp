@@ -28,9 +28,11 @@ ChatPages::~ChatPages() = default;
 
 void ChatPages::startSession(int serverIndex)
 {
-    // A reconnect finds the session of the record it kept; only the input history starts
-    // afresh with each login.
-    m_sessions[serverIndex].inputHistory.clear();
+    // A reconnect finds the session of the record it kept; only the input history and the
+    // channels (the server forgot them) start afresh with each login.
+    ChatSession& session = m_sessions[serverIndex];
+    session.inputHistory.clear();
+    session.channelsWithoutPage.clear();
     openServerPage(serverIndex);
     Q_EMIT sessionStarted(serverIndex);
 }

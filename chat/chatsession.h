@@ -4,6 +4,8 @@
 // dropped when the connection record is released, so that a reconnect (the record lives on
 // through its countdown) keeps the marks, pings and ignore set. ChatPages holds the sessions.
 
+#include <QByteArray>
+#include <QSet>
 #include <QStringList>
 #include <bitset>
 
@@ -20,4 +22,9 @@ struct ChatSession {
     QStringList pingedNicknames;
     // Nicknames on this server's ignore list.
     QStringList ignoreSet;
+    // Channels joined while the server had its most pages open (as the server names them):
+    // their lines go to "Server Messages". At most MaxChannelsWithoutPage; the lines of
+    // channels joined beyond that are dropped, the joins themselves still shown.
+    static constexpr int MaxChannelsWithoutPage = 1000;
+    QSet<QByteArray> channelsWithoutPage;
 };

@@ -26,18 +26,23 @@ QString NicknameList::nickname(int row) const
     return cell(row, 0);
 }
 
+QByteArray NicknameList::wireNickname(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).wireNickname : QByteArray();
+}
+
 QStringList NicknameList::nicknames() const
 {
     QStringList names;
     names.reserve(m_rows.size());
-    for (const QStringList& row : m_rows)
-        names.append(row.constFirst());
+    for (const Row& row : m_rows)
+        names.append(row.cells.constFirst());
     return names;
 }
 
 QString NicknameList::cell(int row, int column) const
 {
-    return m_rows.value(row).value(column);
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).cells.value(column) : QString();
 }
 
 void NicknameList::count(const QString& nickname, int delta)
@@ -55,38 +60,38 @@ int NicknameList::find(const QString& nickname) const
     if (!contains(nickname))
         return -1;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).constFirst().compare(nickname, Qt::CaseInsensitive) == 0)
+        if (m_rows.at(i).cells.constFirst().compare(nickname, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;
 }
 
-bool NicknameList::lessThan(const QStringList& a, const QStringList& b) const
+bool NicknameList::lessThan(const Row& a, const Row& b) const
 {
-    const QString& x = a.at(m_sortColumn);
-    const QString& y = b.at(m_sortColumn);
+    const QString& x = a.cells.at(m_sortColumn);
+    const QString& y = b.cells.at(m_sortColumn);
     const int order = x.compare(y, Qt::CaseInsensitive);
     return m_sortOrder == Qt::AscendingOrder ? order < 0 : order > 0;
 }
 
-int NicknameList::sortedPosition(const QStringList& cells) const
+void NicknameList::insertSorted(Row row)
 {
-    const auto at = std::upper_bound(
-        m_rows.cbegin(), m_rows.cend(), cells,
-        [this](const QStringList& a, const QStringList& b) { return lessThan(a, b); });
-    return int(at - m_rows.cbegin());
-}
-
-void NicknameList::addRow(const QStringList& cells)
-{
-    QStringList row = cells.mid(0, m_headers.size());
-    while (row.size() < m_headers.size())
-        row.append(QString());
-    const int position = sortedPosition(row);
+    const auto at = std::upper_bound(m_rows.cbegin(), m_rows.cend(), row,
+                                     [this](const Row& a, const Row& b) { return lessThan(a, b); });
+    const int position = int(at - m_rows.cbegin());
     beginInsertRows({}, position, position);
-    count(row.constFirst(), +1);
+    count(row.cells.constFirst(), +1);
     m_rows.insert(position, std::move(row));
     endInsertRows();
+}
+
+void NicknameList::addRow(const QByteArray& wireNickname, const QStringList& otherCells)
+{
+    Row row{QStringList{WireToDisplay(wireNickname)} + otherCells.mid(0, m_headers.size() - 1),
+            wireNickname};
+    while (row.cells.size() < m_headers.size())
+        row.cells.append(QString());
+    insertSorted(std::move(row));
 }
 
 bool NicknameList::removeRow(const QString& nickname)
@@ -95,7 +100,7 @@ bool NicknameList::removeRow(const QString& nickname)
     if (row < 0)
         return false;
     beginRemoveRows({}, row, row);
-    count(m_rows.at(row).constFirst(), -1);
+    count(m_rows.at(row).cells.constFirst(), -1);
     m_rows.removeAt(row);
     endRemoveRows();
     return true;
@@ -103,25 +108,21 @@ bool NicknameList::removeRow(const QString& nickname)
 
 void NicknameList::setCell(int row, int column, const QString& text)
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_headers.size())
+    if (row < 0 || row >= m_rows.size() || column < 1 || column >= m_headers.size())
         return;
     if (column != m_sortColumn) {
-        if (column == 0) {
-            count(m_rows.at(row).constFirst(), -1);
-            count(text, +1);
-        }
-        m_rows[row][column] = text;
+        m_rows[row].cells[column] = text;
         const QModelIndex changed = index(row, column);
         Q_EMIT dataChanged(changed, changed);
         return;
     }
-    QStringList cells = m_rows.at(row);
-    cells[column] = text;
+    Row moved = m_rows.at(row);
+    moved.cells[column] = text;
     beginRemoveRows({}, row, row);
-    count(m_rows.at(row).constFirst(), -1);
+    count(m_rows.at(row).cells.constFirst(), -1);
     m_rows.removeAt(row);
     endRemoveRows();
-    addRow(cells);
+    insertSorted(std::move(moved));
 }
 
 void NicknameList::clear()
@@ -146,10 +147,13 @@ int NicknameList::columnCount(const QModelIndex& parent) const
 
 QVariant NicknameList::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole ||
-        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_rows.at(index.row()).at(index.column());
+    if (role == Qt::DisplayRole)
+        return m_rows.at(index.row()).cells.at(index.column());
+    if (role == WireNameRole)
+        return m_rows.at(index.row()).wireNickname;
+    return {};
 }
 
 QVariant NicknameList::headerData(int section, Qt::Orientation orientation, int role) const
@@ -167,8 +171,8 @@ void NicknameList::sort(int column, Qt::SortOrder order)
     const QModelIndexList before = persistentIndexList();
     m_sortColumn = column;
     m_sortOrder = order;
-    const QList<int> newRowOf = StableSortRows(
-        m_rows, [this](const QStringList& a, const QStringList& b) { return lessThan(a, b); });
+    const QList<int> newRowOf =
+        StableSortRows(m_rows, [this](const Row& a, const Row& b) { return lessThan(a, b); });
     changePersistentIndexList(before, MovedIndexes(*this, before, newRowOf));
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -236,9 +240,10 @@ void Hotlist::AddUser(int serverIndex)
         m_chatPages.sender().send(serverIndex, MessageType::HotlistAdd, {DisplayToWire(*answer)});
 }
 
-void Hotlist::RemoveUser(int serverIndex, const QString& nickname)
+void Hotlist::RemoveUser(int serverIndex, const QByteArray& wireNickname)
 {
-    m_chatPages.sender().send(serverIndex, MessageType::HotlistRemove, {DisplayToWire(nickname)});
+    m_chatPages.sender().send(serverIndex, MessageType::HotlistRemove, {wireNickname});
+    const QString nickname = WireToDisplay(wireNickname);
     if (m_browseReset)
         m_browseReset(serverIndex, nickname);
     if (NicknameList* online = onlineUsers(serverIndex))
@@ -260,7 +265,7 @@ void Hotlist::signedOn(int serverIndex, const MessageInput& input)
     if (row >= 0)
         online->setCell(row, SpeedColumn, speed);
     else
-        online->addRow({nickname, speed});
+        online->addRow(input.fields[0], {speed});
 }
 
 void Hotlist::signedOff(int serverIndex, const MessageInput& input)
@@ -271,7 +276,7 @@ void Hotlist::signedOff(int serverIndex, const MessageInput& input)
     if (online && offline) {
         online->removeRow(nickname);
         if (!offline->contains(nickname))
-            offline->addRow({nickname});
+            offline->addRow(input.text);
     }
     if (m_browseReset)
         m_browseReset(serverIndex, nickname);
@@ -282,5 +287,5 @@ void Hotlist::accepted(int serverIndex, const MessageInput& input)
     const QString nickname = WireToDisplay(input.text);
     NicknameList* offline = offlineUsers(serverIndex);
     if (offline && !offline->contains(nickname))
-        offline->addRow({nickname});
+        offline->addRow(input.text);
 }

@@ -7,9 +7,12 @@
 // lists, as the server knows no entries from before it.
 //
 // NicknameList is the model of those lists and of the ignore list: one row per nickname
-// (found with letter case ignored), kept sorted by the clicked column.
+// (found with letter case ignored), kept sorted by the clicked column. A row keeps the
+// nickname's bytes as the server sent them, and what is sent about the user names it in
+// those bytes: a nickname that is not UTF-8 would not survive a round trip through its text.
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -29,11 +32,17 @@ class NicknameList final : public QAbstractTableModel {
     Q_DISABLE_COPY_MOVE(NicknameList)
 
 public:
+    enum Role {
+        // The nickname's bytes as the server sent them (QByteArray), on every column.
+        WireNameRole = Qt::UserRole + 1,
+    };
+
     // One header per column; column 0 holds the nickname.
     explicit NicknameList(const QStringList& headers, QObject* parent = nullptr);
 
     int count() const { return int(m_rows.size()); }
     QString nickname(int row) const;
+    QByteArray wireNickname(int row) const;
     QStringList nicknames() const;
     QString cell(int row, int column) const;
     // Row of the nickname (letter case ignored), or -1.
@@ -44,11 +53,13 @@ public:
         return m_folded.contains(nickname.toCaseFolded());
     }
 
-    // Adds a row at its sorted place; missing cells are empty.
-    void addRow(const QStringList& cells);
+    // Adds a row for the nickname at its sorted place; `otherCells` fill the columns after
+    // the nickname, missing ones are empty.
+    void addRow(const QByteArray& wireNickname, const QStringList& otherCells = {});
     // Removes the row of the nickname; false when there is none.
     bool removeRow(const QString& nickname);
-    // Changes one cell; the row moves when the list is sorted by that column.
+    // Changes a cell after the nickname (the nickname stays as added); the row moves when the
+    // list is sorted by that column.
     void setCell(int row, int column, const QString& text);
     void clear();
 
@@ -60,13 +71,17 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    bool lessThan(const QStringList& a, const QStringList& b) const;
-    int sortedPosition(const QStringList& cells) const;
+    struct Row {
+        QStringList cells;
+        QByteArray wireNickname;
+    };
 
+    bool lessThan(const Row& a, const Row& b) const;
+    void insertSorted(Row row);
     void count(const QString& nickname, int delta);
 
     const QStringList m_headers;
-    QList<QStringList> m_rows;
+    QList<Row> m_rows;
     // Rows per case-folded nickname.
     QHash<QString, int> m_folded;
     int m_sortColumn = 0;
@@ -99,7 +114,7 @@ public:
     void AddUser(int serverIndex);
     // "Remove": sends 303, lets go of a browse of the user and deletes the row at once, from
     // whichever list holds it; no answer is awaited.
-    void RemoveUser(int serverIndex, const QString& nickname);
+    void RemoveUser(int serverIndex, const QByteArray& wireNickname);
 
 private:
     void installLists(ServerPage* page);

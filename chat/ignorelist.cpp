@@ -59,9 +59,9 @@ void IgnoreList::AddUser(int serverIndex)
         m_chatPages.sender().send(serverIndex, MessageType::Ignore, {DisplayToWire(*answer)});
 }
 
-void IgnoreList::RemoveUser(int serverIndex, const QString& nickname)
+void IgnoreList::RemoveUser(int serverIndex, const QByteArray& wireNickname)
 {
-    m_chatPages.sender().send(serverIndex, MessageType::Unignore, {DisplayToWire(nickname)});
+    m_chatPages.sender().send(serverIndex, MessageType::Unignore, {wireNickname});
 }
 
 void IgnoreList::ClearIgnoreList(int serverIndex)
@@ -77,7 +77,7 @@ void IgnoreList::ignored(int serverIndex, const MessageInput& input)
     const QString nickname = WireToDisplay(input.text);
     const bool known = isIgnored(serverIndex, nickname);
     if (NicknameList* list = ignoredUsers(serverIndex); list && !list->contains(nickname))
-        list->addRow({nickname});
+        list->addRow(input.text);
     ChatSession* session = m_chatPages.session(serverIndex);
     if (session && !known)
         session->ignoreSet.append(nickname);

@@ -33,7 +33,7 @@ public:
     // the server's confirmation.
     void AddUser(int serverIndex);
     // "Remove": sends 323; the row goes when the server confirms.
-    void RemoveUser(int serverIndex, const QString& nickname);
+    void RemoveUser(int serverIndex, const QByteArray& wireNickname);
     // Empties the list and the session's ignore set.
     void ClearIgnoreList(int serverIndex);
 

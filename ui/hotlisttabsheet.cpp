@@ -87,23 +87,23 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_hotlistMenu = new QMenu(this);
     m_hotlistMenu->setObjectName(u"HotlistPopupMenu"_s);
     m_browseAction = m_hotlistMenu->addAction(u"Browse"_s, this, [this] {
-        const QString nickname = selectedNickname(m_menuList);
+        const QByteArray nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.RequestBrowse(m_serverIndex, nickname);
+            m_chatPages.RequestBrowse(m_serverIndex, WireToDisplay(nickname));
     });
     m_whoisAction = m_hotlistMenu->addAction(u"Whois"_s, this, [this] {
-        const QString nickname = selectedNickname(m_menuList);
+        const QByteArray nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.SendWhois(m_serverIndex, DisplayToWire(nickname));
+            m_chatPages.SendWhois(m_serverIndex, nickname);
     });
     m_messageAction = m_hotlistMenu->addAction(u"Message"_s, this, [this] {
-        const QString nickname = selectedNickname(m_menuList);
+        const QByteArray nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.OpenPrivatePage(m_serverIndex, DisplayToWire(nickname));
+            m_chatPages.OpenPrivatePage(m_serverIndex, nickname);
     });
     m_hotlistMenu->addAction(u"Add"_s, this, [this] { m_chat.hotlist().AddUser(m_serverIndex); });
     m_removeAction = m_hotlistMenu->addAction(u"Remove"_s, this, [this] {
-        const QString nickname = selectedNickname(m_menuList);
+        const QByteArray nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
             m_chat.hotlist().RemoveUser(m_serverIndex, nickname);
     });
@@ -112,7 +112,7 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_ignoreMenu->setObjectName(u"IgnorePopupMenu"_s);
     m_ignoreMenu->addAction(u"Add"_s, this, [this] { m_chat.ignoreList().AddUser(m_serverIndex); });
     m_ignoreRemoveAction = m_ignoreMenu->addAction(u"Remove"_s, this, [this] {
-        const QString nickname = selectedNickname(ignoreView());
+        const QByteArray nickname = selectedNickname(ignoreView());
         if (!nickname.isEmpty())
             m_chat.ignoreList().RemoveUser(m_serverIndex, nickname);
     });
@@ -182,12 +182,14 @@ void THotlistTabSheet::showBrowsePanels()
         m_browsePanels[panel]->setText(m_browseList ? m_browseList->panelText(panel) : QString());
 }
 
-QString THotlistTabSheet::selectedNickname(const QTreeView* list)
+QByteArray THotlistTabSheet::selectedNickname(const QTreeView* list)
 {
     if (!list || !list->selectionModel())
         return {};
+    // The bytes the server knows the user by, not the text shown.
     const QModelIndexList rows = list->selectionModel()->selectedRows(0);
-    return rows.isEmpty() ? QString() : rows.constFirst().data(Qt::DisplayRole).toString();
+    return rows.isEmpty() ? QByteArray()
+                          : rows.constFirst().data(NicknameList::WireNameRole).toByteArray();
 }
 
 void THotlistTabSheet::prepareHotlistMenu(QTreeView* list, const QPoint& globalPos, bool show)

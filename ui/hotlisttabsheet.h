@@ -47,7 +47,7 @@ public:
     void prepareHotlistMenu(QTreeView* list, const QPoint& globalPos = {}, bool show = true);
     void prepareIgnoreMenu(const QPoint& globalPos = {}, bool show = true);
 
-    static QString selectedNickname(const QTreeView* list);
+    static QByteArray selectedNickname(const QTreeView* list);
 
 private:
     void bindModel(int list);

@@ -354,8 +354,8 @@ void TestChatLines::nicknameListFindsAnyCase()
 {
     NicknameList list({u"Online Users"_s, u"Speed"_s});
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    list.addRow({u"zoe"_s, u"DSL"_s});
-    list.addRow({u"Adam"_s});
+    list.addRow("zoe", {u"DSL"_s});
+    list.addRow("Adam");
     QCOMPARE(list.nicknames(), (QStringList{u"Adam"_s, u"zoe"_s}));
     QCOMPARE(list.cell(0, 1), QString());
     QVERIFY(list.contains(u"ZOE"_s));

@@ -292,7 +292,7 @@ void TestChatMessages::ignoreRequests()
 
     // "Remove" sends 323; the row goes with the server's answer.
     QVERIFY(core.deliver(322, "dave"));
-    core.ignoreList.RemoveUser(0, u"dave"_s);
+    core.ignoreList.RemoveUser(0, "dave");
     QCOMPARE(core.sent(323)->payload, QByteArray("dave"));
     QCOMPARE(core.ignoreList.ignoredUsers(0)->nicknames(), QStringList{u"dave"_s});
 }
@@ -423,8 +423,8 @@ void TestChatMessages::hotlistRequests()
 
     // "Remove" deletes the row at once, from either list.
     QVERIFY(core.deliver({{301, "ann"}, {209, "bob 1"}}));
-    core.hotlist.RemoveUser(0, u"ANN"_s);
-    core.hotlist.RemoveUser(0, u"bob"_s);
+    core.hotlist.RemoveUser(0, "ANN");
+    core.hotlist.RemoveUser(0, "bob");
     QCOMPARE(core.sent(303)->payload, QByteArray("ANN"));
     QCOMPARE(core.sent(303)->payload, QByteArray("bob"));
     QCOMPARE(core.hotlist.offlineUsers(0)->count(), 0);
@@ -863,9 +863,28 @@ void TestChatMessages::pagesPerServerAreCapped()
     QCOMPARE(serverPage->count(), ServerPage::FirstOwnPage + ChatPages::MaxOwnPages);
     QVERIFY(!core.conversation(u"late"_s));
     QVERIFY(!core.channel(u"#late"_s));
-    // Nothing is lost: both show on the server's page.
-    const QByteArray shown =
-        ChatMsgCore::lines(serverPage->serverMessagesPage()->output()).join('|');
-    QVERIFY2(shown.contains("words"), shown.constData());
-    QVERIFY2(shown.contains("#late"), shown.constData());
+    // Nothing is lost: both show on the server's page, and so does what the channel says
+    // until it is left; a channel never joined stays silent.
+    QVERIFY(core.deliver({{403, "#late bob said"},
+                          {406, "#late carol 5 3"},
+                          {407, "#late dave 2 1"},
+                          {410, "#late the topic"},
+                          {824, "#late bob waves"},
+                          {403, "#never bob unseen"},
+                          {401, "#late"},
+                          {403, "#late bob after"}}));
+    const QByteArrayList shown = ChatMsgCore::lines(serverPage->serverMessagesPage()->output());
+    const auto lineWith = [&shown](const char* words) {
+        for (const QByteArray& line : shown) {
+            if (line.contains(words))
+                return line;
+        }
+        return QByteArray();
+    };
+    const QByteArray all = shown.join('|');
+    for (const char* words : {"words", "Joined #late", "Left #late"})
+        QVERIFY2(!lineWith(words).isEmpty(), all.constData());
+    for (const char* words : {"said", "carol", "dave", "the topic", "waves"})
+        QVERIFY2(lineWith(words).contains("[#late]"), all.constData());
+    QVERIFY2(lineWith("unseen").isEmpty() && lineWith("after").isEmpty(), all.constData());
 }
