@@ -7,12 +7,15 @@
 
 #include <QDesktopServices>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
-TChatPageSheet::TChatPageSheet(ChatPage& page, const QString& objectName, QWidget* parent)
+TChatPageSheet::TChatPageSheet(ChatPage& page, const QString& objectName, Builder build,
+                               QWidget* parent)
     : QWidget(parent)
     , m_page(&page)
+    , m_build(std::move(build))
 {
     setObjectName(objectName);
     auto* layout = new QVBoxLayout(this);
@@ -26,6 +29,38 @@ void TChatPageSheet::setFrame(QWidget* frame, TInputMemo* input, const QList<TFa
     m_input = input;
     m_views = views;
     layout()->addWidget(frame);
+}
+
+void TChatPageSheet::ensureBuilt()
+{
+    if (isBuilt() || !m_build)
+        return;
+    const Builder build = std::exchange(m_build, nullptr);
+    build(*this);
+}
+
+QWidget* TChatPageSheet::frame()
+{
+    ensureBuilt();
+    return m_frame;
+}
+
+TInputMemo* TChatPageSheet::inputLine()
+{
+    ensureBuilt();
+    return m_input;
+}
+
+const QList<TFatMemo*>& TChatPageSheet::views()
+{
+    ensureBuilt();
+    return m_views;
+}
+
+void TChatPageSheet::showEvent(QShowEvent* event)
+{
+    ensureBuilt();
+    QWidget::showEvent(event);
 }
 
 namespace ChatViews {

@@ -4,6 +4,10 @@
 // ChatPage, holds the page's frame and knows the page's input line and text views, which the
 // server frame needs for focus and for the page keys (Alt+digit, Ctrl+digit).
 //
+// The frame is built when the sheet is first shown or first asked for its frame, input line
+// or views, not when the page is made: a server can open hundreds of pages in a moment, and
+// a page nobody looked at should cost a tab, not a window's worth of widgets.
+//
 // Also the helpers that every page uses for its views: an output view styled as chat pages
 // show them, and the safe opening of a clicked link.
 
@@ -12,6 +16,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class ChatLineModel;
 class TFatMemo;
@@ -22,18 +27,30 @@ class TChatPageSheet final : public QWidget {
     Q_DISABLE_COPY_MOVE(TChatPageSheet)
 
 public:
-    TChatPageSheet(ChatPage& page, const QString& objectName, QWidget* parent = nullptr);
+    // Builds the sheet's frame: calls setFrame once.
+    using Builder = std::function<void(TChatPageSheet& sheet)>;
+
+    TChatPageSheet(ChatPage& page, const QString& objectName, Builder build,
+                   QWidget* parent = nullptr);
 
     ChatPage* page() const { return m_page; }
     // Fills the sheet with the page's frame and names the widgets the server frame needs.
     void setFrame(QWidget* frame, TInputMemo* input, const QList<TFatMemo*>& views);
-    QWidget* frame() const { return m_frame; }
+    bool isBuilt() const { return m_frame != nullptr; }
+    void ensureBuilt();
+
+    // These build the frame first.
+    QWidget* frame();
     // Null for "Hotlist".
-    TInputMemo* inputLine() const { return m_input; }
-    const QList<TFatMemo*>& views() const { return m_views; }
+    TInputMemo* inputLine();
+    const QList<TFatMemo*>& views();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QPointer<ChatPage> m_page;
+    Builder m_build;
     QWidget* m_frame = nullptr;
     TInputMemo* m_input = nullptr;
     QList<TFatMemo*> m_views;

@@ -43,6 +43,7 @@ TServerFrame::TServerFrame(ServerPage& page, ChatModule& chat, QWidget* parent)
             insertPage(index, page.page(index));
         m_windowPageControl->setCurrentIndex(page.currentIndex());
     }
+    showSheet(m_windowPageControl->currentIndex());
 
     connect(&page, &ServerPage::pageInserted, this, &TServerFrame::insertPage);
     connect(&page, &ServerPage::pageRemoved, this, &TServerFrame::removePage);
@@ -62,70 +63,92 @@ QString TServerFrame::tabCaption(const QString& caption)
 
 TChatPageSheet* TServerFrame::createSheet(ChatPage* page)
 {
-    switch (page->kind()) {
-    case ChatPage::Kind::ServerMessages: {
-        auto* sheet = new TChatPageSheet(*page, u"ServerMsgTabSheet"_s);
-        auto* frame = new QWidget;
-        m_output = ChatViews::NewOutputView(page->output(), u"ServerMsgFatMemo"_s, frame);
-        m_output->setAccessibleName(u"Server chat"_s);
-        m_input = new TInputMemo(*page, m_chatPages, frame);
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(m_output, 1);
-        layout->addWidget(m_input);
+    static const QString objectNames[] = {u"ServerMsgTabSheet"_s, u"HotlistTabSheet"_s,
+                                          u"ChannelTabSheet"_s, u"PrivMsgTabSheet"_s};
+    const auto kind = page->kind();
+    const QString& objectName = kind == ChatPage::Kind::ServerMessages ? objectNames[0]
+                                : kind == ChatPage::Kind::Hotlist      ? objectNames[1]
+                                : kind == ChatPage::Kind::Channel      ? objectNames[2]
+                                                                       : objectNames[3];
+    auto* sheet =
+        new TChatPageSheet(*page, objectName, [this](TChatPageSheet& built) { buildFrame(built); });
+    // The server's own page is what the frame's accessors and menu stand for: made at once.
+    if (kind == ChatPage::Kind::ServerMessages)
+        sheet->ensureBuilt();
+    return sheet;
+}
 
-        m_menu = new QMenu(this);
-        m_menu->setObjectName(u"ServerFramePopupMenu"_s);
-        m_menu->addAction(u"Disconnect"_s, this, [this] {
-            // The user's own disconnect: "Not connected", no reconnect.
-            TServers& servers = m_chatPages.servers();
-            const int serverIndex = m_serverIndex;
-            QMetaObject::invokeMethod(
-                &servers, [&servers, serverIndex] { servers.disconnectByUser(serverIndex); },
-                Qt::QueuedConnection);
-        });
-        m_output->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_output, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-            m_menu->popup(m_output->viewport()->mapToGlobal(pos));
-        });
-        sheet->setFrame(frame, m_input, {m_output});
-        return sheet;
-    }
+void TServerFrame::buildFrame(TChatPageSheet& sheet)
+{
+    ChatPage* page = sheet.page();
+    if (!page)
+        return;
+    switch (page->kind()) {
+    case ChatPage::Kind::ServerMessages:
+        buildServerMessages(sheet);
+        break;
     case ChatPage::Kind::Hotlist: {
-        auto* sheet = new TChatPageSheet(*page, u"HotlistTabSheet"_s);
+        if (!m_page)
+            return;
         auto* frame = new THotlistTabSheet(*m_page, m_chat);
         frame->setObjectName(u"HotlistFrame"_s);
-        sheet->setFrame(frame, nullptr, {});
-        return sheet;
+        sheet.setFrame(frame, nullptr, {});
+        break;
     }
     case ChatPage::Kind::Channel: {
-        auto* sheet = new TChatPageSheet(*page, u"ChannelTabSheet"_s);
         auto* frame = new TChannelFrame(*page, m_chat);
-        sheet->setFrame(frame, frame->inputLine(), {frame->topicView(), frame->outputView()});
-        return sheet;
+        sheet.setFrame(frame, frame->inputLine(), {frame->topicView(), frame->outputView()});
+        break;
     }
     case ChatPage::Kind::Private: {
-        auto* sheet = new TChatPageSheet(*page, u"PrivMsgTabSheet"_s);
         auto* frame = new TPrivMsgFrame(*page, m_chat);
-        sheet->setFrame(frame, frame->inputLine(), {frame->outputView()});
-        return sheet;
+        sheet.setFrame(frame, frame->inputLine(), {frame->outputView()});
+        break;
     }
     }
-    return nullptr;
+    if (sheet.inputLine())
+        sheet.inputLine()->installEventFilter(this);
+    for (TFatMemo* view : sheet.views())
+        view->installEventFilter(this);
+}
+
+void TServerFrame::buildServerMessages(TChatPageSheet& sheet)
+{
+    auto* frame = new QWidget;
+    m_output = ChatViews::NewOutputView(sheet.page()->output(), u"ServerMsgFatMemo"_s, frame);
+    m_output->setAccessibleName(u"Server chat"_s);
+    m_input = new TInputMemo(*sheet.page(), m_chatPages, frame);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_output, 1);
+    layout->addWidget(m_input);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(u"ServerFramePopupMenu"_s);
+    m_menu->addAction(u"Disconnect"_s, this, [this] {
+        // The user's own disconnect: "Not connected", no reconnect.
+        TServers& servers = m_chatPages.servers();
+        const int serverIndex = m_serverIndex;
+        QMetaObject::invokeMethod(
+            &servers, [&servers, serverIndex] { servers.disconnectByUser(serverIndex); },
+            Qt::QueuedConnection);
+    });
+    m_output->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_output, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_menu->popup(m_output->viewport()->mapToGlobal(pos)); });
+    sheet.setFrame(frame, m_input, {m_output});
 }
 
 void TServerFrame::insertPage(int index, ChatPage* page)
 {
     TChatPageSheet* sheet = createSheet(page);
-    if (sheet->inputLine())
-        sheet->inputLine()->installEventFilter(this);
-    for (TFatMemo* view : sheet->views())
-        view->installEventFilter(this);
+    // Parked until it is the current page (see showSheet).
+    sheet->setUpdatesEnabled(false);
     {
         const QScopedValueRollback following(m_following, true);
         m_windowPageControl->insertTab(index, sheet, tabCaption(page->caption()));
-        if (m_page)
+        if (m_page && m_windowPageControl->currentIndex() != m_page->currentIndex())
             m_windowPageControl->setCurrentIndex(m_page->currentIndex());
     }
     connect(page, &ChatPage::highlightedChanged, this, [this, page] { updateHighlight(page); });
@@ -161,6 +184,13 @@ TChatPageSheet* TServerFrame::sheetOf(const ChatPage* page) const
 
 void TServerFrame::followCurrent(int index)
 {
+    // With the focus on the page that goes, the switch would look for a new focus through the
+    // whole window's focus chain; the new page's input line gets it below anyway.
+    QWidget* focused = window()->focusWidget();
+    QWidget* leaving = m_windowPageControl->currentWidget();
+    if (focused && leaving && leaving->isAncestorOf(focused) &&
+        index != m_windowPageControl->currentIndex())
+        focused->clearFocus();
     {
         const QScopedValueRollback following(m_following, true);
         m_windowPageControl->setCurrentIndex(index);
@@ -168,8 +198,25 @@ void TServerFrame::followCurrent(int index)
     focusInput();
 }
 
+void TServerFrame::showSheet(int index)
+{
+    // Switching pages turns updates off and on again for the whole page stack, and Qt walks
+    // every widget below a widget whose updates change, except below one whose updates are
+    // off of its own. So every page but the shown one is kept with its updates off: a switch
+    // then walks the two pages involved, however many there are.
+    QWidget* shown = m_windowPageControl->widget(index);
+    if (shown == m_shownSheet)
+        return;
+    if (shown)
+        shown->setUpdatesEnabled(true);
+    if (m_shownSheet)
+        m_shownSheet->setUpdatesEnabled(false);
+    m_shownSheet = shown;
+}
+
 void TServerFrame::onTabChanged(int index)
 {
+    showSheet(index);
     if (m_following || !m_page)
         return;
     m_page->setCurrentIndex(index);
@@ -177,10 +224,10 @@ void TServerFrame::onTabChanged(int index)
 
 void TServerFrame::updateHighlight(ChatPage* page)
 {
-    const TChatPageSheet* sheet = sheetOf(page);
+    TChatPageSheet* sheet = sheetOf(page);
     if (!sheet)
         return;
-    const int index = m_windowPageControl->indexOf(const_cast<TChatPageSheet*>(sheet));
+    const int index = m_windowPageControl->indexOf(sheet);
     m_windowPageControl->tabBar()->setTabTextColor(index, page->isHighlighted() ? HighlightColor
                                                                                 : QColor());
 }
@@ -193,16 +240,17 @@ void TServerFrame::showServerMessages()
 
 void TServerFrame::focusInput()
 {
-    if (const TChatPageSheet* sheet = sheetAt(m_windowPageControl->currentIndex()))
+    if (TChatPageSheet* sheet = sheetAt(m_windowPageControl->currentIndex()))
         focusPageInput(sheet->page());
 }
 
 void TServerFrame::focusPageInput(ChatPage* page)
 {
-    const TChatPageSheet* sheet = sheetOf(page);
-    if (!sheet || !sheet->inputLine())
+    TChatPageSheet* sheet = sheetOf(page);
+    // A page not on screen is left unbuilt.
+    if (!sheet || !window()->isVisible() || !sheet->isVisible() || !sheet->inputLine())
         return;
-    if (window()->isVisible() && sheet->inputLine()->isVisible())
+    if (sheet->inputLine()->isVisible())
         sheet->inputLine()->setFocus();
 }
 

@@ -64,6 +64,9 @@ protected:
 
 private:
     TChatPageSheet* createSheet(ChatPage* page);
+    void buildFrame(TChatPageSheet& sheet);
+    void buildServerMessages(TChatPageSheet& sheet);
+    void showSheet(int index);
     void insertPage(int index, ChatPage* page);
     void removePage(int index, ChatPage* page);
     void followCurrent(int index);
@@ -80,5 +83,6 @@ private:
     TFatMemo* m_output = nullptr;
     TInputMemo* m_input = nullptr;
     QMenu* m_menu = nullptr;
+    QPointer<QWidget> m_shownSheet;
     bool m_following = false;
 };

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void tagKeys();
     void enterSendsWhatWasTyped();
     void longTypedLine();
+    void pagesAreBuiltWhenFirstShown();
     void altDigitSelectsInnerPages();
     void ctrlDigitSelectsConnections();
     void unreadMarksOnTabs();
@@ -245,7 +246,7 @@ void TestChatUi::tabCompletesNicknames()
     QCOMPARE(input->text(), u"bobby "_s);
 
     // The list on screen shows the page's model.
-    auto* view = screen.sheet(channel)->findChild<QTreeView*>(u"ChannelUsersElTree"_s);
+    auto* view = screen.sheet(channel)->frame()->findChild<QTreeView*>(u"ChannelUsersElTree"_s);
     QVERIFY(view);
     QCOMPARE(view->model()->rowCount(), 3);
     QCOMPARE(view->model()->index(0, 0).data().toString(), u"bobby"_s);
@@ -367,6 +368,46 @@ void TestChatUi::longTypedLine()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.constFirst().payload.size(), 2044);
     QCOMPARE(screen.core.pages.session(0)->inputHistory.constLast().size(), 10000);
+}
+
+void TestChatUi::pagesAreBuiltWhenFirstShown()
+{
+    Screen screen;
+    QVERIFY(screen.start());
+    ServerPage* page = screen.page();
+    QList<ChatPage*> channels;
+    for (const QByteArray& name : {"#a", "#b", "#c"})
+        channels.append(screen.core.pages.AddChannelPage(0, name));
+    TServerFrame* frame = screen.frame();
+    for (ChatPage* channel : channels)
+        QVERIFY(!frame->sheetOf(channel)->isBuilt());
+
+    // Only the page on screen takes updates; the others are left out of every switch.
+    const auto updating = [frame] {
+        QList<ChatPage*> pages;
+        for (int index = 0; index < frame->windowPageControl()->count(); ++index) {
+            if (frame->sheetAt(index)->updatesEnabled())
+                pages.append(frame->sheetAt(index)->page());
+        }
+        return pages;
+    };
+    QCOMPARE(updating(), QList<ChatPage*>{page->serverMessagesPage()});
+
+    screen.core.pages.ShowPage(channels[1]);
+    TChatPageSheet* shown = frame->sheetOf(channels[1]);
+    QVERIFY(shown->isBuilt() && shown->isVisible());
+    QCOMPARE(updating(), QList<ChatPage*>{channels[1]});
+    QVERIFY(shown->inputLine()->updatesEnabled());
+    QTRY_VERIFY(shown->inputLine()->hasFocus());
+    QVERIFY(!frame->sheetOf(channels[0])->isBuilt());
+
+    // A tab the user picks.
+    QTabBar* tabs = frame->windowPageControl()->tabBar();
+    tabs->setCurrentIndex(frame->windowPageControl()->indexOf(frame->sheetOf(channels[2])));
+    QCOMPARE(page->currentPage(), channels[2]);
+    QVERIFY(frame->sheetOf(channels[2])->isBuilt());
+    QCOMPARE(updating(), QList<ChatPage*>{channels[2]});
+    QVERIFY(frame->sheetOf(channels[2])->views().constFirst()->updatesEnabled());
 }
 
 void TestChatUi::altDigitSelectsInnerPages()
@@ -536,13 +577,21 @@ void TestChatUi::hotlistMenus()
     Screen screen;
     QVERIFY(screen.start());
     ServerPage* page = screen.page();
-    page->setHotlistModel(ServerPage::OnlineUsersList, nicknames({u"alice"_s}, 2));
-    page->setHotlistModel(ServerPage::OfflineUsersList, nicknames({u"bob"_s}));
-    page->setHotlistModel(ServerPage::IgnoreList, nicknames({u"eve"_s}));
-    auto* sheet = screen.sheet(page->hotlistPage())->findChild<THotlistTabSheet*>();
+    // The lists fill through the handlers, with nicknames that are not UTF-8: what the menus
+    // send names the users in the server's bytes, not in a re-encoding of the text shown.
+    const QByteArray alice = "al\xefce";
+    const QByteArray bob = "b\xf6b";
+    const QByteArray eve = "\xe9ve";
+    screen.fake.send(0, 209, alice + " 2");
+    screen.fake.send(0, 210, bob);
+    screen.fake.send(0, 322, eve);
+    auto* sheet = qobject_cast<THotlistTabSheet*>(screen.sheet(page->hotlistPage())->frame());
     QVERIFY(sheet);
     QCOMPARE(sheet->onlineView()->objectName(), u"OnlineUsersElTree"_s);
+    QTRY_COMPARE(sheet->ignoreView()->model()->rowCount(), 1);
     QCOMPARE(sheet->onlineView()->model()->rowCount(), 1);
+    QCOMPARE(sheet->offlineView()->model()->rowCount(), 1);
+    QCOMPARE(sheet->onlineView()->model()->index(0, 0).data().toString(), u"al\u00efce"_s);
     QMenu* menu = sheet->hotlistMenu();
     const auto inputBoxes = [&screen] {
         return screen.core.prompts.texts(RecordingPrompts::Kind::Input);
@@ -561,8 +610,8 @@ void TestChatUi::hotlistMenus()
     QCOMPARE(visibleItems(menu), (QStringList{u"Whois"_s, u"Message"_s, u"Add"_s, u"Remove"_s}));
     item(menu, u"Whois"_s)->trigger();
     item(menu, u"Message"_s)->trigger();
-    QVERIFY(screen.core.pages.FindPrivatePage(0, u"alice"_s.toUtf8()));
-    QCOMPARE(page->currentPage()->caption(), u"Msg: alice"_s);
+    QVERIFY(screen.core.pages.FindPrivatePage(0, alice));
+    QCOMPARE(page->currentPage()->wireName(), alice);
     // "Add" asks for the nickname (the test leaves the box unanswered: nothing is sent).
     item(menu, u"Add"_s)->trigger();
     QCOMPARE(inputBoxes().size(), 1);
@@ -574,7 +623,7 @@ void TestChatUi::hotlistMenus()
     sheet->prepareHotlistMenu(sheet->offlineView(), {}, false);
     QCOMPARE(visibleItems(menu), (QStringList{u"Add"_s, u"Remove"_s}));
     item(menu, u"Remove"_s)->trigger();
-    QCOMPARE(screen.fake.waitForFrame(303)->payload, QByteArray("bob"));
+    QCOMPARE(screen.fake.waitForFrame(303)->payload, bob);
 
     // The ignore list.
     sheet->prepareIgnoreMenu({}, false);
@@ -583,9 +632,9 @@ void TestChatUi::hotlistMenus()
     sheet->prepareIgnoreMenu({}, false);
     QCOMPARE(visibleItems(sheet->ignoreMenu()), (QStringList{u"Add"_s, u"Remove"_s}));
     item(sheet->ignoreMenu(), u"Remove"_s)->trigger();
-    QCOMPARE(screen.fake.waitForFrame(323)->payload, QByteArray("eve"));
+    QCOMPARE(screen.fake.waitForFrame(323)->payload, eve);
 
-    const QList<Frame> expected{{603, "alice"}, {303, "bob"}, {323, "eve"}};
+    const QList<Frame> expected{{603, alice}, {303, bob}, {323, eve}};
     QCOMPARE(screen.core.sentSince(screen.fake, before), expected);
 }
 
