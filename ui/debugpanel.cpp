@@ -5,15 +5,18 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringListModel>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QComboBox* createList(const QString& name, QWidget* parent)
+QComboBox* createList(const QString& name, QStringListModel* lines, QWidget* parent)
 {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
+    list->setModel(lines);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(20);
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -24,10 +27,13 @@ QComboBox* createList(const QString& name, QWidget* parent)
 
 DebugPanel::DebugPanel(DebugLog& log, QWidget* parent)
     : QWidget(parent)
+    , m_log(log)
 {
     setObjectName(u"DebugPanel"_s);
-    m_incoming = createList(u"DebugInComboBox"_s, this);
-    m_outgoing = createList(u"DebugOutComboBox"_s, this);
+    m_incomingLines = new QStringListModel(this);
+    m_outgoingLines = new QStringListModel(this);
+    m_incoming = createList(u"DebugInComboBox"_s, m_incomingLines, this);
+    m_outgoing = createList(u"DebugOutComboBox"_s, m_outgoingLines, this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -36,19 +42,35 @@ DebugPanel::DebugPanel(DebugLog& log, QWidget* parent)
     layout->addWidget(NetworkText::label(u"Outgoing:"_s, this));
     layout->addWidget(m_outgoing, 1);
 
-    for (const auto direction : {DebugLog::Direction::Incoming, DebugLog::Direction::Outgoing}) {
-        for (const QString& line : log.lines(direction))
-            addLine(direction, line);
-    }
-    connect(&log, &DebugLog::lineAdded, this, &DebugPanel::addLine);
+    showLines(DebugLog::Direction::Incoming);
+    showLines(DebugLog::Direction::Outgoing);
+    connect(&log, &DebugLog::lineAdded, this,
+            [this](DebugLog::Direction direction, const QString&) { lineAdded(direction); });
 }
 
-void DebugPanel::addLine(DebugLog::Direction direction, const QString& line)
+void DebugPanel::lineAdded(DebugLog::Direction direction)
 {
-    QComboBox* list = direction == DebugLog::Direction::Incoming ? m_incoming : m_outgoing;
-    list->addItem(line);
-    // The log keeps only its newest lines; so does the list.
-    while (list->count() > DebugLog::MaxLines)
-        list->removeItem(0);
+    (direction == DebugLog::Direction::Incoming ? m_incomingChanged : m_outgoingChanged) = true;
+    if (m_catchUpQueued)
+        return;
+    m_catchUpQueued = true;
+    QMetaObject::invokeMethod(this, &DebugPanel::catchUp, Qt::QueuedConnection);
+}
+
+void DebugPanel::catchUp()
+{
+    m_catchUpQueued = false;
+    if (std::exchange(m_incomingChanged, false))
+        showLines(DebugLog::Direction::Incoming);
+    if (std::exchange(m_outgoingChanged, false))
+        showLines(DebugLog::Direction::Outgoing);
+}
+
+void DebugPanel::showLines(DebugLog::Direction direction)
+{
+    const bool incoming = direction == DebugLog::Direction::Incoming;
+    QComboBox* list = incoming ? m_incoming : m_outgoing;
+    // The log keeps only its newest lines; so does the list, as it shows the log's own.
+    (incoming ? m_incomingLines : m_outgoingLines)->setStringList(m_log.lines(direction));
     list->setCurrentIndex(list->count() - 1);
 }

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <utility>
 
 namespace {
 
@@ -27,18 +28,42 @@ LinesMemo::LinesMemo(ChatLines& lines, QWidget* parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
-    connect(&lines, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { appendRows(first, last); });
+    connect(&lines, &QAbstractItemModel::rowsInserted, this, &LinesMemo::scheduleCatchUp);
     connect(&lines, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) {
                 // The model only ever trims its oldest lines.
                 if (first == 0)
-                    removeFirstRows(last - first + 1);
+                    m_removedFirst += last - first + 1;
                 else
-                    rebuild();
+                    m_rebuild = true;
+                scheduleCatchUp();
             });
-    connect(&lines, &QAbstractItemModel::modelReset, this, &LinesMemo::rebuild);
+    connect(&lines, &QAbstractItemModel::modelReset, this, [this] {
+        m_rebuild = true;
+        scheduleCatchUp();
+    });
     rebuild();
+}
+
+void LinesMemo::scheduleCatchUp()
+{
+    if (m_catchUpQueued)
+        return;
+    m_catchUpQueued = true;
+    QMetaObject::invokeMethod(this, &LinesMemo::catchUp, Qt::QueuedConnection);
+}
+
+void LinesMemo::catchUp()
+{
+    m_catchUpQueued = false;
+    const qsizetype removed = std::exchange(m_removedFirst, 0);
+    if (std::exchange(m_rebuild, false) || removed >= m_shown || !m_lines) {
+        rebuild();
+        return;
+    }
+    removeFirstRows(int(removed));
+    if (m_lines->count() > m_shown)
+        appendRows(m_shown, int(m_lines->count()) - 1);
 }
 
 void LinesMemo::appendRows(int first, int last)
@@ -48,15 +73,18 @@ void LinesMemo::appendRows(int first, int last)
     QScrollBar* bar = verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum();
 
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
+    // One insertion for all rows: the document makes a block at each line break.
+    QString text;
     for (int row = first; row <= last; ++row) {
         if (m_shown > 0)
-            cursor.insertBlock();
-        cursor.insertText(oneBlock(m_lines->line(row)));
+            text += u'\n';
+        text += oneBlock(m_lines->line(row));
         ++m_shown;
     }
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(document()->characterCount() - 1);
+    cursor.insertText(text);
     cursor.endEditBlock();
 
     if (atBottom)
@@ -71,10 +99,14 @@ void LinesMemo::removeFirstRows(int count)
         rebuild();
         return;
     }
+    // Positions are set inside an edit block: outside one, every cursor move lays out the
+    // block it passes to find its x.
     QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
+    cursor.beginEditBlock();
+    cursor.setPosition(0);
+    cursor.setPosition(document()->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    cursor.endEditBlock();
     m_shown -= count;
 }
 

@@ -474,13 +474,14 @@ void TestClientForm::debugPanel()
     const auto* in = panel->findChild<QComboBox*>(u"DebugInComboBox"_s);
     const auto* out = panel->findChild<QComboBox*>(u"DebugOutComboBox"_s);
     QVERIFY(in && out);
+    // The lists catch up with the log once per event-loop turn.
+    QTRY_COMPARE(out->count(), 1);
     QCOMPARE(in->count(), 0);
-    QCOMPARE(out->count(), 1);
     QCOMPARE(out->currentText(), u"Server: 3 Len: 1 Msg: 404 Text: x"_s);
 
     // The newest line is the one shown.
     program.core->connection().servers().SendToServer(3, 404, {QByteArrayLiteral("y")});
-    QCOMPARE(out->count(), 2);
+    QTRY_COMPARE(out->count(), 2);
     QCOMPARE(out->currentText(), u"Server: 3 Len: 1 Msg: 404 Text: y"_s);
 
     // KILLDEBUG takes the panel away and nothing more is recorded.
@@ -608,9 +609,9 @@ void TestClientForm::loginShowsTheServerPage()
                      u"* Welcome to the test server"_s}),
         5000);
     const auto* memo = form.findChild<QPlainTextEdit*>(u"ServerMessagesMemo"_s);
-    QCOMPARE(memo->toPlainText(), u"[127.0.0.1 (0)] You are connected to 127.0.0.1\n\n"
-                                  "[127.0.0.1 (0)] Email set to -> anon@127.0.0.1\n\n"
-                                  "[127.0.0.1 (0)] Welcome to the test server"_s);
+    QTRY_COMPARE(memo->toPlainText(), u"[127.0.0.1 (0)] You are connected to 127.0.0.1\n\n"
+                                      "[127.0.0.1 (0)] Email set to -> anon@127.0.0.1\n\n"
+                                      "[127.0.0.1 (0)] Welcome to the test server"_s);
     QCOMPARE(form.clientStatusBar()->panelText(ClientStatusBar::NicknamePanel), u"anon (User)"_s);
 
     // The input line keeps what was typed in the history and empties; nothing is sent.
@@ -728,22 +729,31 @@ void TestClientForm::keyboardControlsHaveAccessibleNames()
 
 void TestClientForm::linesMemoFollowsItsModel()
 {
+    // The view catches up with its model once per event-loop turn.
     ChatLines lines(3);
     LinesMemo memo(lines);
     lines.append(u"a"_s);
     lines.append(QStringList{QString(), u"b"_s});
-    QCOMPARE(memo.toPlainText(), u"a\n\nb"_s);
+    QTRY_COMPARE(memo.toPlainText(), u"a\n\nb"_s);
 
     // Trimmed lines leave the view; a line break inside a line does not split it.
     lines.append(QStringList{u"c\r\nd"_s, u"e"_s});
-    QCOMPARE(memo.toPlainText(), u"b\nc  d\ne"_s);
+    QTRY_COMPARE(memo.toPlainText(), u"b\nc  d\ne"_s);
     QCOMPARE(memo.blockCount(), 3);
 
+    // Many turns' worth at once: only what the model still holds is shown.
+    for (int i = 0; i < 10; ++i)
+        lines.append(QString::number(i));
+    QTRY_COMPARE(memo.toPlainText(), u"7\n8\n9"_s);
+    QCOMPARE(memo.shownLineCount(), 3);
+    lines.append(u"x"_s);
+    QTRY_COMPARE(memo.toPlainText(), u"8\n9\nx"_s);
+
     lines.clear();
-    QCOMPARE(memo.toPlainText(), QString());
+    QTRY_COMPARE(memo.toPlainText(), QString());
     lines.append(QString());
     lines.append(u"f"_s);
-    QCOMPARE(memo.blockCount(), 2);
+    QTRY_COMPARE(memo.blockCount(), 2);
 
     // A view made later shows what the model holds.
     const LinesMemo late(lines);
