@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -30,7 +31,24 @@ private Q_SLOTS:
     void whoisWindow();
     void linksWindow();
     void aboutWindow();
+    void serverTextInWindowsIsLiteral();
+    void longWhoisFitsTheScreen();
 };
+
+namespace {
+
+// Labels of a window that would read markup or open links by themselves.
+QStringList LabelsNotPlain(const QWidget* window)
+{
+    QStringList found;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->textFormat() != Qt::PlainText || label->openExternalLinks())
+            found << label->objectName() + u": "_s + label->text();
+    }
+    return found;
+}
+
+} // namespace
 
 void TestChatWindows::channelListWindow()
 {
@@ -147,6 +165,54 @@ void TestChatWindows::aboutWindow()
     QVERIFY(form.textView()->toPlainText().startsWith(u"Tavolin v0.2"_s));
     QCOMPARE(form.textView()->document()->firstBlock().blockFormat().alignment(), Qt::AlignHCenter);
     QCOMPARE(form.windowModality(), Qt::NonModal);
+}
+
+void TestChatWindows::serverTextInWindowsIsLiteral()
+{
+    ChatMsgCore core;
+    QVERIFY(core.login());
+    TChatWindows windows(core.channelList, core.whois, core.links);
+
+    QVERIFY(core.deliver(604, "<b>x</b> User 1 \"&amp;\" Active 0 0 0 3 <img>"));
+    TWhoisForm* whois = windows.whoisForm();
+    QCOMPARE(whois->groupBox()->title(), u"<b>x</b>@127.0.0.1"_s);
+    QCOMPARE(whois->field(u"Channels"_s)->text(), u"&amp;"_s);
+
+    QVERIFY(core.deliver({{10112, "<b>A</b> 8888 &amp; 8888 1"}, {10112, {}}}));
+    TLinksForm* links = windows.linksForm();
+    QCOMPARE(links->windowTitle(), u"Server links for <b>A</b>"_s);
+    const QModelIndex top = links->treeView()->model()->index(0, 0);
+    QCOMPARE(top.data().toString(), u"<b>A</b>"_s);
+    QCOMPARE(links->treeView()->model()->index(0, 0, top).data().toString(), u"&amp;"_s);
+
+    core.channelList.ListChannels(0);
+    TChannelListForm* list = windows.channelListForm();
+    QVERIFY(core.deliver({{618, "<b>#a</b> 3 <img src=\"file:///dev/zero\">"}, {617, {}}}));
+    const QAbstractItemModel* channels = list->listView()->model();
+    QCOMPARE(channels->index(0, 0).data().toString(), u"<b>#a</b>"_s);
+    QVERIFY(channels->index(0, 2).data().toString().contains(u"<img"_s));
+
+    for (const QWidget* window : {static_cast<QWidget*>(whois), static_cast<QWidget*>(links),
+                                  static_cast<QWidget*>(list)}) {
+        const QStringList notPlain = LabelsNotPlain(window);
+        QVERIFY2(notPlain.isEmpty(), qPrintable(notPlain.join(u" | "_s)));
+    }
+    QVERIFY(list->close());
+}
+
+void TestChatWindows::longWhoisFitsTheScreen()
+{
+    ChatMsgCore core;
+    QVERIFY(core.login());
+    TChatWindows windows(core.channelList, core.whois, core.links);
+    const QByteArray nickname(20000, 'W');
+    QVERIFY(core.deliver(604, nickname + " User 1 \"\" Active 0 0 0 3 " + QByteArray(20000, 'c')));
+    TWhoisForm* whois = windows.whoisForm();
+    QVERIFY(whois->isVisible());
+    const QRect screen = whois->screen()->availableGeometry();
+    QVERIFY2(whois->frameGeometry().width() <= screen.width(),
+             qPrintable(QString::number(whois->frameGeometry().width())));
+    QVERIFY(whois->groupBox()->title().size() < nickname.size());
 }
 
 QTEST_MAIN(TestChatWindows)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -108,6 +109,7 @@ class TestNetworkText : public QObject {
 private Q_SLOTS:
     void shownLiterally_data();
     void shownLiterally();
+    void tabTitlesShowNamesLiterally();
     void longBoxFitsTheScreen();
     void markupOfShortTexts_data();
     void markupOfShortTexts();
@@ -157,6 +159,25 @@ void TestNetworkText::shownLiterally()
              qPrintable(shownTexts().join(u" | "_s)));
     const QStringList notPlain = labelsNotPlain();
     QVERIFY2(notPlain.isEmpty(), qPrintable(notPlain.join(u" | "_s)));
+}
+
+void TestNetworkText::tabTitlesShowNamesLiterally()
+{
+    FakeServer fake;
+    Window window(fake.port());
+    QVERIFY(window.login(fake));
+    fake.send(0, 405, "#rock&roll<b>");
+    fake.send(0, 205, "<b>x</b> hi");
+    QTabWidget* tabs = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            tabs = window.form->findChild<QTabWidget*>(u"WindowPageControl"_s);
+            return tabs && tabs->count() == 4;
+        },
+        5000));
+    // "&" is no shortcut mark; the rest as it came.
+    QCOMPARE(tabs->tabText(2), u"Channel: #rock&&roll<b>"_s);
+    QCOMPARE(tabs->tabText(3), u"Msg: <b>x</b>"_s);
 }
 
 void TestNetworkText::longBoxFitsTheScreen()
