@@ -2,6 +2,7 @@
 // at it. Every frame in and out is logged as one line on standard output.
 //
 //   tavolin-testserver [--port 8888] [--listen 127.0.0.1] [--motd-file F] [--users-file F]
+//                      [--hostile-text]
 
 #include "tests/support/routingserver.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -83,6 +85,30 @@ bool ReadMotd(const QString& path, QByteArrayList& lines)
     return true;
 }
 
+// What --hostile-text sends each user a moment after the login: boxes, a channel, a status
+// panel, a notice and a private message whose texts look like markup. A client must show
+// them literally and load nothing.
+const QList<std::pair<quint16, QByteArray>>& HostileFrames()
+{
+    static const QList<std::pair<quint16, QByteArray>> frames = {
+        {302, R"(<img src="file:///dev/zero">)"},
+        {324, "<b>bold</b> &amp;"},
+        {325, R"(<a href="file:///etc/passwd">link</a>)"},
+        {326, "<h1>9</h1>"},
+        {405, R"(#<b>bold</b><img src="file:///dev/zero">&amp;)"},
+        {214, "<b>1</b> &amp; <img"},
+        {404, "<i>notice</i> &amp;"},
+        {205, "<b>mallory</b> <img src=\"file:///dev/zero\"> &amp;"},
+    };
+    return frames;
+}
+
+void SendHostileText(RoutingServer& server, const QByteArray& nickname)
+{
+    for (const auto& [type, payload] : HostileFrames())
+        server.sendTo(nickname, type, payload);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,7 +133,11 @@ int main(int argc, char** argv)
         QStringLiteral("users-file"),
         QStringLiteral("Registered nicknames, \"nickname password\" per line; kept up to date."),
         QStringLiteral("file"));
-    parser.addOptions({portOption, listenOption, motdOption, usersOption});
+    const QCommandLineOption hostileOption(
+        QStringLiteral("hostile-text"),
+        QStringLiteral("Send each user, just after the login, boxes, a channel name and messages "
+                       "whose texts look like HTML."));
+    parser.addOptions({portOption, listenOption, motdOption, usersOption, hostileOption});
     parser.process(app);
 
     bool portOk = false;
@@ -172,6 +202,15 @@ int main(int argc, char** argv)
                                    Preview(nickname) + " (" +
                                    QByteArray::number(server.userCount()) + " online)");
                      });
+
+    if (parser.isSet(hostileOption)) {
+        QObject::connect(
+            &server, &RoutingServer::userLoggedIn, [&server](quint64, const QByteArray& nickname) {
+                // After the acknowledgement and the message of the day.
+                QTimer::singleShot(500, &server,
+                                   [&server, nickname] { SendHostileText(server, nickname); });
+            });
+    }
 
     QuitOnSignals(app);
     PrintLine("listening on " + server.address().toString().toLatin1() + ':' +
