@@ -37,6 +37,10 @@ void TChatPageSheet::ensureBuilt()
         return;
     const Builder build = std::exchange(m_build, nullptr);
     build(*this);
+    // Widgets added to a shown parent would only appear on a later turn, when the page's
+    // input line may already have been asked to take the focus.
+    if (m_frame && isVisible())
+        m_frame->show();
 }
 
 QWidget* TChatPageSheet::frame()

@@ -376,7 +376,7 @@ void TestChatUi::pagesAreBuiltWhenFirstShown()
     QVERIFY(screen.start());
     ServerPage* page = screen.page();
     QList<ChatPage*> channels;
-    for (const QByteArray& name : {"#a", "#b", "#c"})
+    for (const char* name : {"#a", "#b", "#c"})
         channels.append(screen.core.pages.AddChannelPage(0, name));
     TServerFrame* frame = screen.frame();
     for (ChatPage* channel : channels)
@@ -579,8 +579,10 @@ void TestChatUi::hotlistMenus()
     ServerPage* page = screen.page();
     // The lists fill through the handlers, with nicknames that are not UTF-8: what the menus
     // send names the users in the server's bytes, not in a re-encoding of the text shown.
-    const QByteArray alice = "al\xefce";
-    const QByteArray bob = "b\xf6b";
+    const QByteArray alice = "al\xef"
+                             "ce";
+    const QByteArray bob = "b\xf6"
+                           "b";
     const QByteArray eve = "\xe9ve";
     screen.fake.send(0, 209, alice + " 2");
     screen.fake.send(0, 210, bob);
