@@ -61,6 +61,29 @@ struct Restarts {
     FakeServer fake;
 };
 
+// A client whose transfers run on a clock the test moves; startDownload logs in and asks for
+// one download (its 203 taken).
+struct ClockedClient {
+    explicit ClockedClient(const Settings& settings = TransferClient::RetryOn)
+        : t(settings)
+        , retries(t.client.core->transfers().retries())
+    {
+        t.environment.setClockForTests([this] { return clock; });
+    }
+    bool startDownload()
+    {
+        if (!t.login())
+            return false;
+        t.downloads.AddDownload(0, "ann", RemoteFile);
+        return t.next(MessageType::DownloadRequest).has_value();
+    }
+    void notAvailable() { t.fromServer(MessageType::DownloadError, "ann " + Quoted(RemoteFile)); }
+
+    QDateTime clock{QDate(2030, 1, 1), QTime(10, 0)};
+    TransferClient t;
+    DownloadRetries& retries;
+};
+
 enum class Failure { NotAvailable, Refused, ClosedByPeer, NotShared, BothFirewalled, Abort };
 
 } // namespace
@@ -388,16 +411,13 @@ void TestDownloadState::failures()
     QFETCH(bool, enabled);
     QFETCH(QString, status);
     QFETCH(bool, retried);
-    TransferClient t({{u"retry_failed_downloads"_s, enabled ? u"1"_s : u"0"_s}});
-    QDateTime clock(QDate(2030, 1, 1), QTime(10, 0));
-    t.environment.setClockForTests([&clock] { return clock; });
-    QVERIFY(t.login());
+    ClockedClient c({{u"retry_failed_downloads"_s, enabled ? u"1"_s : u"0"_s}});
+    TransferClient& t = c.t;
+    QVERIFY(c.startDownload());
     FakePeer peer;
-    t.downloads.AddDownload(0, "ann", RemoteFile);
-    QVERIFY(t.next(MessageType::DownloadRequest));
     switch (failure) {
     case Failure::NotAvailable:
-        t.fromServer(MessageType::DownloadError, "ann " + Quoted(RemoteFile));
+        c.notAvailable();
         break;
     case Failure::Refused: {
         QTcpServer closed;
@@ -430,12 +450,11 @@ void TestDownloadState::failures()
     QVERIFY2(t.waitForDownloadStatus(0, status + (retried ? note : QString())),
              qPrintable(t.downloadStatus(0)));
 
-    DownloadRetries& retries = t.client.core->transfers().retries();
-    clock = clock.addSecs(59);
-    retries.tick();
+    c.clock = c.clock.addSecs(59);
+    c.retries.tick();
     QVERIFY(t.noMore(MessageType::DownloadRequest));
-    clock = clock.addSecs(1);
-    retries.tick();
+    c.clock = c.clock.addSecs(1);
+    c.retries.tick();
     if (!retried) {
         QVERIFY(t.noMore(MessageType::DownloadRequest));
         QCOMPARE(t.downloadStatus(0), status);
@@ -448,54 +467,42 @@ void TestDownloadState::failures()
 
 void TestDownloadState::triesGrowThenStop()
 {
-    TransferClient t(TransferClient::RetryOn);
-    QDateTime clock(QDate(2030, 1, 1), QTime(10, 0));
-    t.environment.setClockForTests([&clock] { return clock; });
-    QVERIFY(t.login());
-    DownloadRetries& retries = t.client.core->transfers().retries();
-    t.downloads.AddDownload(0, "ann", RemoteFile);
-    TDownload* download = t.downloads.download(0);
+    ClockedClient c;
+    QVERIFY(c.startDownload());
+    TDownload* download = c.t.downloads.download(0);
     for (int tries = 0; tries < RetrySchedule::MaxTries; ++tries) {
-        QVERIFY(t.next(MessageType::DownloadRequest));
-        t.fromServer(MessageType::DownloadError, "ann " + Quoted(RemoteFile));
+        c.notAvailable();
         QVERIFY(QTest::qWaitFor([&] { return download->hasPendingRetry(); }));
-        const qint64 wait = clock.secsTo(download->nextTry());
+        const qint64 wait = c.clock.secsTo(download->nextTry());
         QCOMPARE(wait, RetrySchedule::delayAfter(tries)->count() * 60);
-        clock = download->nextTry();
-        retries.tick();
+        c.clock = download->nextTry();
+        c.retries.tick();
+        QVERIFY(c.t.next(MessageType::DownloadRequest));
     }
-    QVERIFY(t.next(MessageType::DownloadRequest));
-    t.fromServer(MessageType::DownloadError, "ann " + Quoted(RemoteFile));
-    QVERIFY(t.waitForDownloadStatus(0, u"Error: File not available"_s));
-    QCOMPARE(retries.pendingCount(), 0);
+    c.notAvailable();
+    QVERIFY(c.t.waitForDownloadStatus(0, u"Error: File not available"_s));
+    QCOMPARE(c.retries.pendingCount(), 0);
 }
 
 void TestDownloadState::pendingTryAnswersRetryAndAbort()
 {
-    TransferClient t(TransferClient::RetryOn);
-    QDateTime clock(QDate(2030, 1, 1), QTime(10, 0));
-    t.environment.setClockForTests([&clock] { return clock; });
-    QVERIFY(t.login());
-    DownloadRetries& retries = t.client.core->transfers().retries();
-    t.downloads.AddDownload(0, "ann", RemoteFile);
-    const auto failOnce = [&] {
-        if (!t.next(MessageType::DownloadRequest))
-            return false;
-        t.fromServer(MessageType::DownloadError, "ann " + Quoted(RemoteFile));
-        return t.waitForDownloadStatus(0, u"Error: File not available (retry at 10:01)"_s);
-    };
-    QVERIFY(failOnce());
+    ClockedClient c;
+    TransferClient& t = c.t;
+    QVERIFY(c.startDownload());
+    const QString planned = u"Error: File not available (retry at 10:01)"_s;
+    c.notAvailable();
+    QVERIFY(t.waitForDownloadStatus(0, planned));
     // Retry asks at once, without waiting for the planned time.
     t.downloads.Retry(0);
     QCOMPARE(t.downloadStatus(0), u"Getting info"_s);
     QVERIFY(t.next(MessageType::DownloadRequest));
-    t.fromServer(MessageType::DownloadError, "ann " + Quoted(RemoteFile));
-    QVERIFY(t.waitForDownloadStatus(0, u"Error: File not available (retry at 10:01)"_s));
+    c.notAvailable();
+    QVERIFY(t.waitForDownloadStatus(0, planned));
     // Abort calls the planned try off.
     t.downloads.Abort(0);
     QCOMPARE(t.downloadStatus(0), u"Aborted"_s);
-    clock = clock.addSecs(3600);
-    retries.tick();
+    c.clock = c.clock.addSecs(3600);
+    c.retries.tick();
     QVERIFY(t.noMore(MessageType::DownloadRequest));
     QCOMPARE(t.downloadStatus(0), u"Aborted"_s);
 }
