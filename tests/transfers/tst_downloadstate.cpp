@@ -259,6 +259,11 @@ void TestDownloadState::restoredStatus_data()
     pending.nextTry = QDateTime(QDate(2030, 1, 1), QTime(14, 32));
     QTest::newRow("error with a pending try")
         << pending << u"Error: Timed out (retry at 14:32)"_s << u"2kb/50%"_s;
+    // The file names no local path: a climbing remote name still means Incomplete/a.mp3.
+    QTest::newRow("climbing remote path")
+        << Row(TransferStatus::Queued, "..\\..\\..\\a.mp3") << u"Queued"_s << u"2kb/50%"_s;
+    QTest::newRow("climbing with slashes")
+        << Row(TransferStatus::Queued, "C:\\x\\../../a.mp3") << u"Queued"_s << u"2kb/50%"_s;
     StoredDownload moved = Row(TransferStatus::Queued);
     moved.serverIndex = 7; // the server is now the list's first
     QTest::newRow("server moved in the list") << moved << u"Queued"_s << u"2kb/50%"_s;
