@@ -84,6 +84,19 @@ struct ClockedClient {
     DownloadRetries& retries;
 };
 
+// The server's answer names a peer that waits for the GET with `offset` and answers `reply`.
+bool ServeFrom(TransferClient& t, FakePeer& peer, int offset, const QByteArray& reply)
+{
+    t.fromServer(MessageType::DownloadAck, Ack("ann", RemoteFile, peer.listen()));
+    if (!peer.waitForConnection())
+        return false;
+    peer.write("1");
+    if (!peer.waitForText("\" " + QByteArray::number(offset)))
+        return false;
+    peer.write(reply);
+    return true;
+}
+
 enum class Failure { NotAvailable, Refused, ClosedByPeer, NotShared, BothFirewalled, Abort };
 
 } // namespace
@@ -323,6 +336,10 @@ void TestDownloadState::listSurvivesTheCloseInOrder()
     QCOMPARE(t->downloads.cell(0, TTransferList::FileColumn), u"b.mp3"_s);
     QCOMPARE(t->downloads.cell(1, TTransferList::FileColumn), u"c.mp3"_s);
     QCOMPARE(t->downloadStatus(1), u"Queued"_s);
+    // A freed slot does not start them while their server is not connected.
+    t->downloads.StartNextDownload();
+    QCOMPARE(t->downloads.activeCount(), 0);
+    QCOMPARE(t->downloadStatus(0), u"Queued"_s);
 }
 
 void TestDownloadState::halfDoneDownloadResumesAfterLogin()
@@ -332,15 +349,10 @@ void TestDownloadState::halfDoneDownloadResumesAfterLogin()
     {
         std::unique_ptr<TransferClient> t = restarts.start();
         QVERIFY(t->login());
-        FakePeer peer;
-        const quint16 port = peer.listen();
         t->downloads.AddDownload(0, "ann", RemoteFile);
         QVERIFY(t->next(MessageType::DownloadRequest));
-        t->fromServer(MessageType::DownloadAck, Ack("ann", RemoteFile, port));
-        QVERIFY(peer.waitForConnection());
-        peer.write("1");
-        QVERIFY(peer.waitForText("\" 0"));
-        peer.write("6000" + content.left(2500));
+        FakePeer peer;
+        QVERIFY(ServeFrom(*t, peer, 0, "6000" + content.left(2500)));
         QVERIFY(t->waitForDownloadStatus(0, u"Downloading..."_s));
         QTRY_COMPARE(QFileInfo(t->incompleteFile("a.mp3")).size(), 2500);
         DownloadStore& store = t->client.core->transfers().store();
@@ -355,17 +367,12 @@ void TestDownloadState::halfDoneDownloadResumesAfterLogin()
     std::unique_ptr<TransferClient> t = restarts.start();
     QCOMPARE(t->downloadStatus(0), u"Queued"_s);
     QCOMPARE(t->downloads.cell(0, TTransferList::ProgressColumn), u"2kb/41%"_s);
-    FakePeer peer;
-    const quint16 port = peer.listen();
     QVERIFY(t->login());
     const std::optional<Frame> request = t->next(MessageType::DownloadRequest);
     QVERIFY(request);
     QCOMPARE(request->payload, "ann " + Quoted(RemoteFile));
-    t->fromServer(MessageType::DownloadAck, Ack("ann", RemoteFile, port));
-    QVERIFY(peer.waitForConnection());
-    peer.write("1");
-    QVERIFY(peer.waitForText("\" 2500"));
-    peer.write("6000" + content.mid(2500));
+    FakePeer peer;
+    QVERIFY(ServeFrom(*t, peer, 2500, "6000" + content.mid(2500)));
     QVERIFY(t->waitForDownloadStatus(0, u"Completed"_s));
     QCOMPARE(ReadFile(t->downloadedFile("a.mp3")), content);
 }
