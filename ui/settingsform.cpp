@@ -201,6 +201,8 @@ QWidget* TSettingsForm::createDownloadsGroup()
 {
     auto* group = new QGroupBox(u"Downloads"_s);
     group->setObjectName(u"DownloadsGroupBox"_s);
+    // Its own height only: room the dialog has to spare stays with the classic groups.
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_retryDownloads =
         checkBox(u"Retry failed downloads automatically"_s, u"RetryDownloadsCheckBox"_s);
     auto* form = new QFormLayout(group);
