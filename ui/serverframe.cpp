@@ -63,19 +63,27 @@ QString TServerFrame::tabCaption(const QString& caption)
 
 TChatPageSheet* TServerFrame::createSheet(ChatPage* page)
 {
-    static const QString objectNames[] = {u"ServerMsgTabSheet"_s, u"HotlistTabSheet"_s,
-                                          u"ChannelTabSheet"_s, u"PrivMsgTabSheet"_s};
-    const auto kind = page->kind();
-    const QString& objectName = kind == ChatPage::Kind::ServerMessages ? objectNames[0]
-                                : kind == ChatPage::Kind::Hotlist      ? objectNames[1]
-                                : kind == ChatPage::Kind::Channel      ? objectNames[2]
-                                                                       : objectNames[3];
-    auto* sheet =
-        new TChatPageSheet(*page, objectName, [this](TChatPageSheet& built) { buildFrame(built); });
+    auto* sheet = new TChatPageSheet(*page, sheetObjectName(page->kind()),
+                                     [this](TChatPageSheet& built) { buildFrame(built); });
     // The server's own page is what the frame's accessors and menu stand for: made at once.
-    if (kind == ChatPage::Kind::ServerMessages)
+    if (page->kind() == ChatPage::Kind::ServerMessages)
         sheet->ensureBuilt();
     return sheet;
+}
+
+QString TServerFrame::sheetObjectName(ChatPage::Kind kind)
+{
+    switch (kind) {
+    case ChatPage::Kind::ServerMessages:
+        return u"ServerMsgTabSheet"_s;
+    case ChatPage::Kind::Hotlist:
+        return u"HotlistTabSheet"_s;
+    case ChatPage::Kind::Channel:
+        return u"ChannelTabSheet"_s;
+    case ChatPage::Kind::Private:
+        return u"PrivMsgTabSheet"_s;
+    }
+    return {};
 }
 
 void TServerFrame::buildFrame(TChatPageSheet& sheet)

@@ -64,6 +64,7 @@ protected:
 
 private:
     TChatPageSheet* createSheet(ChatPage* page);
+    static QString sheetObjectName(ChatPage::Kind kind);
     void buildFrame(TChatPageSheet& sheet);
     void buildServerMessages(TChatPageSheet& sheet);
     void showSheet(int index);
