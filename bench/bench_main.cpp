@@ -22,6 +22,9 @@
 #ifdef TAVOLIN_BENCH_SEARCH
 #include "bench/bench_search.h"
 #endif
+#ifdef TAVOLIN_BENCH_TRANSFERS
+#include "bench/bench_transfers.h"
+#endif
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -99,6 +102,10 @@ const QList<Section>& sections()
         {"search", "10k and 100k search results and a 50k-file browse into shown views",
          benchSearch},
 #endif
+#ifdef TAVOLIN_BENCH_TRANSFERS
+        {"transfers", "1 GiB by GET and by SEND between two cores, 20 x 50 MB at once; raw copy",
+         benchTransfers},
+#endif
     };
     return table;
 }
@@ -107,6 +114,11 @@ const QList<Section>& sections()
 
 int main(int argc, char** argv)
 {
+#ifdef TAVOLIN_BENCH_TRANSFERS
+    // The transfers section runs its uploading core in a child process of this program.
+    if (argc > 1 && std::strcmp(argv[1], "--transfers-peer") == 0)
+        return runTransfersPeer(argc, argv);
+#endif
     if (argc > 1 && std::strcmp(argv[1], "--list") == 0) {
         for (const Section& section : sections())
             std::printf("%-16s %s\n", section.name, section.description);

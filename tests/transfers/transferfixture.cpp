@@ -3,6 +3,7 @@
 #include "protocol/messagetypes.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharingmodule.h"
+#include "tests/support/fakepeer.h"
 #include "transfers/transfersmodule.h"
 
 #include <QDir>
@@ -105,4 +106,29 @@ QByteArray Pattern(qsizetype n)
 QByteArray Quoted(const QByteArray& text)
 {
     return '"' + text + '"';
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool WriteSparseFile(const QString& path, qint64 size, qint64 offset, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size) && file.seek(offset) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray Ack(const QByteArray& nick, const QByteArray& file, quint16 port)
+{
+    return nick + " " + FakePeer::LoopbackDecimal + " " + QByteArray::number(port) + " " +
+           Quoted(file) + " 00000000000000000000000000000000 3";
 }
