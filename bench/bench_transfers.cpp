@@ -16,7 +16,10 @@
 //   TAVOLIN_BENCH_DIR          where the files go (default: the current folder); keep it on a
 //                              disk, not on tmpfs, so that the figures include the file system
 //
-// MB below is 2^20 bytes. Stalls are the longest gap between the ticks of a 10 ms timer.
+// MB below is 2^20 bytes. Stalls are the longest gap between the ticks of a 10 ms timer; the
+// stall of an idle event loop is printed first, as the machine's share of them. A side's CPU
+// time is its whole process's, from the first request to the last download's completion: for
+// the downloader that includes its disk thread and the inspection of finished files.
 
 #include "bench/bench_transfers.h"
 
@@ -406,6 +409,22 @@ void PrintPhase(const char* name, const PhaseFigures& f, qint64 bytes, double ra
                 PerGb(f.usage.cpu, bytes), PerGb(f.peer.cpu, bytes));
 }
 
+// What the machine does to an idle event loop: the stalls above include it.
+void PrintMachineNoise()
+{
+    QFile loadAverage(u"/proc/loadavg"_s);
+    const QByteArray load = loadAverage.open(QIODevice::ReadOnly)
+                                ? loadAverage.readAll().split(' ').mid(0, 3).join(' ')
+                                : QByteArray("?");
+    StallWatch idle;
+    QElapsedTimer timer;
+    timer.start();
+    idle.runUntil([&] { return timer.elapsed() >= 2000; }, 5000);
+    std::printf("transfers machine: load average %s; longest stall of an idle event loop over "
+                "2 s: %.1f ms\n",
+                load.constData(), double(idle.longestNs) / 1e6);
+}
+
 } // namespace
 
 void benchTransfers()
@@ -432,6 +451,7 @@ void benchTransfers()
         return;
     }
     std::printf("transfers: files under %s (source in the page cache)\n", qPrintable(work.path()));
+    PrintMachineNoise();
 
     const QString rawTarget = work.filePath(u"raw-copy.bin"_s);
     const RawFigures raw = RawCopy(big, rawTarget);

@@ -345,19 +345,22 @@ bool PeerSession::receivedEverything()
 
 void PeerSession::pump()
 {
-    const qint64 block = m_transfer->environment().packetSize();
-    QByteArray buffer;
+    // packet_size was a pacing unit; blocks of at least SendBlock keep the number of reads,
+    // socket writes and event-loop turns per megabyte low.
+    const qint64 block = std::max<qint64>(SendBlock, m_transfer->environment().packetSize());
     while (m_phase == Phase::Data && m_position < m_size &&
            m_socket->bytesToWrite() < WriteQueueCap) {
-        buffer.resize(qsizetype(std::min(block, m_size - m_position)));
+        // A fresh block each time: the socket keeps it as it is instead of copying it.
+        QByteArray buffer(qsizetype(std::min(block, m_size - m_position)), Qt::Uninitialized);
         const qint64 got = m_file.read(buffer.data(), buffer.size());
         if (got <= 0) {
             // The file shrank or cannot be read: never loop on it.
             fail(got < 0 ? m_file.errorString() : u"File shrank"_s);
             return;
         }
+        buffer.truncate(qsizetype(got));
         m_position += got;
-        m_socket->write(buffer.constData(), got);
+        m_socket->write(buffer);
         m_transfer->addProgress(got);
     }
     if (m_phase == Phase::Data && m_position >= m_size && m_socket->bytesToWrite() == 0)
@@ -464,7 +467,7 @@ bool PeerSession::openSharedFile(QString* error, bool* notShared)
         return false;
     }
     m_file.setFileName(QFile::decodeName(path));
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *error = m_file.errorString();
         return false;
     }

@@ -49,6 +49,8 @@ public:
     static constexpr qint64 ReadBufferSize = 1024 * 1024;
     static constexpr qint64 WriteQueueCap = 1024 * 1024;
     static constexpr qint64 DiskQueueCap = 4 * 1024 * 1024;
+    // What an upload reads from its file and hands to the socket at a time, at least.
+    static constexpr qint64 SendBlock = 256 * 1024;
 
     enum class Part { Fetch, Push, ServeGet, AcceptSend };
 
