@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -118,6 +119,30 @@ void ResetPeakRss()
         clear.write("5");
 }
 
+// CPU seconds of each thread of this process, by thread id, with the thread's name.
+QMap<QByteArray, QPair<QByteArray, double>> ThreadCpu()
+{
+    QMap<QByteArray, QPair<QByteArray, double>> threads;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const QStringList ids = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& id : ids) {
+        QFile stat(u"/proc/self/task/"_s + id + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        // After the name: state, then fields 4 to 13, then utime and stime.
+        const QByteArrayList fields = line.mid(close + 2).split(' ');
+        if (open < 0 || close < open || fields.size() < 13)
+            continue;
+        threads.insert(id.toLatin1(),
+                       {line.mid(open + 1, close - open - 1),
+                        double(fields[11].toLongLong() + fields[12].toLongLong()) / tick});
+    }
+    return threads;
+}
+
 // What one side used between "go" and the end.
 struct Usage {
     void start()
@@ -125,15 +150,31 @@ struct Usage {
         ResetPeakRss();
         rssKb = StatusKb("VmRSS");
         cpu = CpuSeconds();
+        threadsAtStart = ThreadCpu();
     }
     void stop()
     {
         cpu = CpuSeconds() - cpu;
         growthMb = double(std::max<qint64>(0, StatusKb("VmHWM") - rssKb)) / 1024.0;
+        const auto threads = ThreadCpu();
+        for (auto it = threads.begin(); it != threads.end(); ++it)
+            byThread[it->first] += it->second - threadsAtStart.value(it.key()).second;
+    }
+    // "name: seconds" for each thread name that used any.
+    QByteArray threadText() const
+    {
+        QByteArrayList parts;
+        for (auto it = byThread.begin(); it != byThread.end(); ++it) {
+            if (it.value() > 0)
+                parts.append(it.key() + ' ' + QByteArray::number(it.value(), 'f', 2) + " s");
+        }
+        return parts.join(", ");
     }
     qint64 rssKb = 0;
     double cpu = 0;
     double growthMb = 0;
+    QMap<QByteArray, QPair<QByteArray, double>> threadsAtStart;
+    QMap<QByteArray, double> byThread;
 };
 
 bool WriteSource(const QString& path, qint64 bytes)
@@ -405,8 +446,10 @@ void PrintPhase(const char* name, const PhaseFigures& f, qint64 bytes, double ra
     std::printf("transfers %s: peak RSS growth downloader %.1f MB, uploader %.1f MB (target < "
                 "64 MB)\n",
                 name, f.usage.growthMb, f.peer.growthMb);
-    std::printf("transfers %s: CPU downloader %.2f s/GB, uploader %.2f s/GB\n", name,
-                PerGb(f.usage.cpu, bytes), PerGb(f.peer.cpu, bytes));
+    std::printf("transfers %s: CPU downloader %.2f s/GB, uploader %.2f s/GB; the downloader's "
+                "threads: %s\n",
+                name, PerGb(f.usage.cpu, bytes), PerGb(f.peer.cpu, bytes),
+                f.usage.threadText().constData());
 }
 
 // What the machine does to an idle event loop: the stalls above include it.
