@@ -46,9 +46,12 @@ class PeerSession final : public QObject {
     Q_DISABLE_COPY_MOVE(PeerSession)
 
 public:
-    static constexpr qint64 ReadBufferSize = 1024 * 1024;
+    // What one readyRead takes from the socket, and what may wait for the disk per download:
+    // small enough that twenty busy transfers keep an event-loop turn short and their memory
+    // low, large enough to move a gigabyte in a few thousand turns.
+    static constexpr qint64 ReadBufferSize = 256 * 1024;
     static constexpr qint64 WriteQueueCap = 1024 * 1024;
-    static constexpr qint64 DiskQueueCap = 4 * 1024 * 1024;
+    static constexpr qint64 DiskQueueCap = 1024 * 1024;
     // What an upload reads from its file and hands to the socket at a time, at least.
     static constexpr qint64 SendBlock = 256 * 1024;
 
