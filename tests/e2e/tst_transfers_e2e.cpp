@@ -10,6 +10,7 @@
 #include "sharing/sharingmodule.h"
 #include "tests/connections/clientfixture.h"
 #include "tests/support/routingserver.h"
+#include "transfers/diskwork.h"
 #include "transfers/download.h"
 #include "transfers/downloads.h"
 #include "transfers/transferenvironment.h"
@@ -187,6 +188,12 @@ void TestTransfersE2E::abortThenResume()
     leech.downloads.AddDownload(0, "seed", wire);
     QVERIFY(leech.waitForDownload(0, TransferStatus::Aborted));
     QTRY_VERIFY(!seed.uploads.Get(0)->worker());
+    // The bytes that had arrived still reach the disk: wait until the file lane is idle.
+    bool settled = false;
+    DiskWork& disk = environment.disk();
+    disk.post(DiskWork::Lane::Files,
+              [&disk, &settled] { disk.toMain([&settled] { settled = true; }); });
+    QTRY_VERIFY(settled);
     const qint64 partial = QFileInfo(leech.incomplete("film.avi")).size();
     QVERIFY(partial > 0);
     QVERIFY(partial < content.size());
