@@ -62,6 +62,7 @@ private Q_SLOTS:
     void folderChooserFollowsItsCaption();
     void playerControlsOnSharesPage();
     void playAndAddTheSelectedRows();
+    void retryOptionBelowTheClassicGroups();
 };
 
 void TestSettingsUi::controlsShowTheStore()
@@ -306,6 +307,26 @@ void TestSettingsUi::playAndAddTheSelectedRows()
              (QList<QStringList>{{u"audacious"_s, playlist}, {u"audacious"_s, u"-e"_s, playlist}}));
     const QString inViewOrder = u"/music/d.mp3\n/music/c.mp3\n/music/a.mp3\n"_s;
     QCOMPARE(playlists, (QStringList{inViewOrder, inViewOrder}));
+}
+
+void TestSettingsUi::retryOptionBelowTheClassicGroups()
+{
+    Client client({}, {{u"retry_failed_downloads"_s, u"0"_s}});
+    TSettingsForm form(client.core->settings());
+    form.show();
+    // The group added since the classic dialog comes after all of its controls.
+    auto* group = child<QGroupBox>(&form, u"DownloadsGroupBox"_s);
+    QVERIFY(group->geometry().top() >
+            child<QGroupBox>(&form, u"FilesLocationGroupBox"_s)->geometry().bottom());
+    QVERIFY(child<QPushButton>(&form, u"OKButton"_s)->geometry().top() >
+            group->geometry().bottom());
+    auto* retry = child<QCheckBox>(&form, u"RetryDownloadsCheckBox"_s);
+    QCOMPARE(retry->text(), u"Retry failed downloads automatically"_s);
+    QVERIFY(!retry->isChecked());
+    retry->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(&form, u"OKButton"_s), Qt::LeftButton);
+    ConfigStore reread(client.dir.filePath(u"Tavolin.ini"_s));
+    QCOMPARE(reread.ReadBool(ConfigKey::RetryFailedDownloads, false), true);
 }
 
 QTEST_MAIN(TestSettingsUi)
