@@ -27,6 +27,7 @@
 // The session holds its transfer by QPointer and ends silently when the transfer stops it.
 
 #include "transfers/peerwire.h"
+#include "transfers/retryschedule.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -112,6 +113,8 @@ private:
     void refuse(const QByteArray& reply, const QString& reason);
     void complete();
     void fail(const QString& reason);
+    // A failure that a later try may not meet (see RetrySchedule).
+    void failMayPass(const QString& reason);
     void endAttempt(const QString& result);
     void closeSocket(bool graceful);
 
@@ -133,4 +136,5 @@ private:
     qint64 m_received = 0;
     qint64 m_position = 0;
     bool m_paused = false;
+    FailureCause m_failureCause = FailureCause::Lasting;
 };

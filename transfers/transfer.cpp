@@ -19,6 +19,13 @@ QString KilobytesText(qint64 bytes)
     return QString::number(bytes / 1024) + u"kb"_s;
 }
 
+// "512kb/50%": what is on disk, and its share of the whole.
+QString ProgressText(qint64 position, qint64 size)
+{
+    const qint64 percent = size > 0 ? position * 100 / size : 0;
+    return KilobytesText(position) + u"/"_s + QString::number(percent) + u"%"_s;
+}
+
 } // namespace
 
 TTransfer::TTransfer(TTransferList& list, TransferKind kind, const QByteArray& fileName,
@@ -99,8 +106,27 @@ void TTransfer::Finish()
 
 void TTransfer::OnTimeout()
 {
-    m_result = u"Timed out"_s;
+    // The time-out that ends a both-firewalled attempt still ends it for that reason.
+    const FailureCause cause = m_failureCause == FailureCause::BothFirewalled
+                                   ? FailureCause::BothFirewalled
+                                   : FailureCause::MayPass;
+    setResult(u"Timed out"_s, cause);
     Finish();
+}
+
+void TTransfer::restoreState(TransferStatus status, const QString& reason, qint64 size,
+                             qint64 position)
+{
+    m_status = status;
+    m_reason = status == TransferStatus::Error ? reason : QString();
+    setColour(StatusColour(status));
+    m_size = size;
+    m_position = position;
+    if (size > 0) {
+        setSizeText(size);
+        m_progressText = ProgressText(position, size);
+    }
+    changed();
 }
 
 bool TTransfer::isTimeoutRunning() const
@@ -144,9 +170,8 @@ bool TTransfer::UpdateProgress()
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const qint64 left = std::max<qint64>(0, m_size - m_position);
-    const qint64 percent = m_size > 0 ? m_position * 100 / m_size : 0;
     const std::array<QString, 4> texts{
-        KilobytesText(m_position) + u"/"_s + QString::number(percent) + u"%"_s,
+        ProgressText(m_position, m_size),
         locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s,
         FormatMinSec(qint64(seconds)),
         FormatMinSec(qint64(seconds * double(left) / double(done))),
