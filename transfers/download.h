@@ -5,7 +5,8 @@
 // Incomplete folder to the download folder, reports 219 and shares it (Complete).
 //
 // The local name is only ever SafeFileName of the remote name's last part, inside the
-// Incomplete and download folders.
+// Incomplete and download folders. A download of a whole folder finishes in a sub-folder of
+// the download folder, whose name is made plain the same way when it is used.
 
 #include "transfers/transfer.h"
 
@@ -23,6 +24,9 @@ public:
     QByteArray incompletePath() const;
     // Where the finished file goes; empty like incompletePath().
     QByteArray targetPath() const;
+    // The sub-folder of the download folder the file goes into; empty for none.
+    QByteArray subFolder() const { return m_subFolder; }
+    void setSubFolder(const QByteArray& name) { m_subFolder = name; }
 
     void Complete() override;
 
@@ -30,5 +34,9 @@ protected:
     void entryAction(TransferStatus status) override;
 
 private:
+    // The download folder, or its sub-folder for this file.
+    QString targetFolder() const;
+
     TDownloads& m_downloads;
+    QByteArray m_subFolder;
 };

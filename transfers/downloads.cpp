@@ -22,7 +22,13 @@ void TDownloads::AddDownload(const DownloadRequest& request)
 {
     if (request.nickname.isEmpty() || request.remotePath.isEmpty())
         return;
-    AddDownload(request.serverIndex, request.nickname, request.remotePath);
+    TDownload* download = AddDownload(request.serverIndex, request.nickname, request.remotePath);
+    download->setSubFolder(request.subFolder);
+}
+
+bool TDownloads::HasDownload(const DownloadRequest& request) const
+{
+    return findFirst(request.serverIndex, request.nickname, request.remotePath) != nullptr;
 }
 
 TDownload* TDownloads::download(int index) const

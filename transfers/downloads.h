@@ -19,6 +19,7 @@ public:
 
     TDownload* AddDownload(int serverIndex, const QByteArray& nick, const QByteArray& fileName);
     void AddDownload(const DownloadRequest& request) override;
+    bool HasDownload(const DownloadRequest& request) const override;
     TDownload* download(int index) const;
     void RemoveDownload(int index) { Remove(index); }
     void StartNext() override;
