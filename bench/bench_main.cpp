@@ -22,6 +22,9 @@
 #ifdef TAVOLIN_BENCH_SEARCH
 #include "bench/bench_search.h"
 #endif
+#ifdef TAVOLIN_BENCH_FILTER
+#include "bench/bench_filter.h"
+#endif
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -98,6 +101,10 @@ const QList<Section>& sections()
 #ifdef TAVOLIN_BENCH_SEARCH
         {"search", "10k and 100k search results and a 50k-file browse into shown views",
          benchSearch},
+#endif
+#ifdef TAVOLIN_BENCH_FILTER
+        {"filter", "keystrokes of the filter bar over 100k search results in a shown view",
+         benchFilter},
 #endif
     };
     return table;
