@@ -31,6 +31,8 @@ TFilterBar::TFilterBar(const QString& namePrefix, QWidget* parent)
     m_bitrate->setSuffix(u" kbps"_s);
     m_count = NetworkText::label();
     m_count->setObjectName(namePrefix + u"FilterCountLabel"_s);
+    // Room for the longest count from the start, so that the fields never move as it comes.
+    m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(u"100000 of 100000 shown"_s));
 
     QLabel* bitrateLabel = NetworkText::label(u"Min. bitrate"_s);
     bitrateLabel->setBuddy(m_bitrate);
