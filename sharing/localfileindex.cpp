@@ -73,6 +73,12 @@ LocalFileIndex::LocalFileIndex(QObject* parent)
     connect(&m_refreshTimer, &QTimer::timeout, this, &LocalFileIndex::walkDownloadFolder);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             [this] { m_refreshTimer.start(); });
+    m_sharedTimer.setSingleShot(true);
+    m_sharedTimer.setInterval(RefreshDelayMs);
+    connect(&m_sharedTimer, &QTimer::timeout, this, [this] {
+        if (m_readShared)
+            setSharedPaths(m_readShared());
+    });
 }
 
 LocalFileIndex::~LocalFileIndex()

@@ -28,6 +28,7 @@
 #include <QStringView>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 
 class LocalFileIndex final : public QObject {
     Q_OBJECT
@@ -59,6 +60,10 @@ public:
 
     // The shared file list's native paths; their sizes are read on a worker.
     void setSharedPaths(const QList<QByteArray>& paths);
+    // Where the shared list is read from when it changed (sharedListChanged): a burst of
+    // changes (an unshare of many rows) is read once, RefreshDelayMs after the last of them.
+    void setSharedList(std::function<QList<QByteArray>()> read) { m_readShared = std::move(read); }
+    void sharedListChanged() { m_sharedTimer.start(); }
     // The download folder is walked now (on a worker) and again whenever it changes.
     void setDownloadFolder(const QString& folder);
     QString downloadFolder() const { return m_downloadFolder; }
@@ -83,6 +88,8 @@ private:
     quint64 m_downloadGeneration = 0;
     QFileSystemWatcher m_watcher;
     QTimer m_refreshTimer;
+    QTimer m_sharedTimer;
+    std::function<QList<QByteArray>()> m_readShared;
     std::atomic_bool m_stop = false;
     // Declared last: its threads end before the members they use go.
     WorkerThreads m_threads{QStringLiteral("TLocalFileIndex")};

@@ -46,12 +46,12 @@ void SearchModule::watchSharedFiles(SharingModule& sharing)
     // (an unshare); a finished download is found by the download folder's watch.
     SharedCatalogue& catalogue = sharing.catalogue();
     LocalFileIndex* index = m_localFiles.get();
-    const auto readShared = [index, &catalogue] {
-        index->setSharedPaths(catalogue.list().entries());
-    };
-    readShared();
-    QObject::connect(&sharing.scanner(), &ShareScanner::scanFinished, index, readShared);
-    QObject::connect(&catalogue.model(), &QAbstractItemModel::rowsRemoved, index, readShared);
+    index->setSharedList([&catalogue] { return catalogue.list().entries(); });
+    index->setSharedPaths(catalogue.list().entries());
+    QObject::connect(&sharing.scanner(), &ShareScanner::scanFinished, index,
+                     &LocalFileIndex::sharedListChanged);
+    QObject::connect(&catalogue.model(), &QAbstractItemModel::rowsRemoved, index,
+                     &LocalFileIndex::sharedListChanged);
 }
 
 SearchModule::~SearchModule() = default;

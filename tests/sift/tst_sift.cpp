@@ -13,6 +13,8 @@
 #include "sharing/searchmodule.h"
 #include "sharing/searchquery.h"
 #include "sharing/searchresultsmodel.h"
+#include "sharing/sharescanner.h"
+#include "sharing/sharingmodule.h"
 #include "tests/support/fakepeer.h"
 #include "tests/transfers/transferfixture.h"
 #include "transfers/download.h"
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void alreadyHaveMarks_data();
     void alreadyHaveMarks();
     void marksFollowTheDownloadFolder();
+    void marksFollowTheSharedList();
     void subFolderNames_data();
     void subFolderNames();
     void folderFromBrowseList();
@@ -315,6 +318,22 @@ void TestSift::marksFollowTheDownloadFolder()
     QVERIFY(!changed.isEmpty());
     QVERIFY(QFile::remove(file));
     QTRY_VERIFY(cell.data(ResultFilterProxy::AlreadyHaveRole).toString().isEmpty());
+}
+
+void TestSift::marksFollowTheSharedList()
+{
+    // A folder scan shares a file: once the scan ends, results of that file are marked.
+    Sifter s;
+    QVERIFY(s.t.login());
+    QVERIFY(s.results({Result("C:\\x\\Shared Song.mp3", "bob", "700")}));
+    const QString file = s.t.client.dir.filePath(u"music/shared song.mp3"_s);
+    QVERIFY(WriteFile(file, 700));
+    ShareScanner& scanner = s.t.client.core->sharing().scanner();
+    QSignalSpy finished(&scanner, &ShareScanner::scanFinished);
+    scanner.start({{s.t.client.dir.filePath(u"music"_s)}, true, {"audio"}});
+    QVERIFY(finished.wait(5000));
+    const QModelIndex cell = s.shown().index(0, SearchResultsModel::FileColumn);
+    QTRY_COMPARE(cell.data(ResultFilterProxy::AlreadyHaveRole).toString(), file);
 }
 
 void TestSift::subFolderNames_data()
