@@ -2,11 +2,19 @@
 
 namespace {
 
-bool AnyContains(const FilterFields& row, QStringView word)
+bool AnyContains(const FilterFields& row, const QStringMatcher& word)
 {
-    return row.file.contains(word, Qt::CaseInsensitive) ||
-           row.folder.contains(word, Qt::CaseInsensitive) ||
-           row.user.contains(word, Qt::CaseInsensitive);
+    return word.indexIn(row.file) >= 0 || word.indexIn(row.folder) >= 0 ||
+           word.indexIn(row.user) >= 0;
+}
+
+QList<QStringMatcher> Matchers(const QList<QString>& words)
+{
+    QList<QStringMatcher> matchers;
+    matchers.reserve(words.size());
+    for (const QString& word : words)
+        matchers.append(QStringMatcher(word, Qt::CaseInsensitive));
+    return matchers;
 }
 
 } // namespace
@@ -28,6 +36,14 @@ ResultFilter::ResultFilter(QStringView text, int minimumBitrate)
             m_included.append(word.toString());
         }
     }
+    m_includedMatchers = Matchers(m_included);
+    m_excludedMatchers = Matchers(m_excluded);
+}
+
+bool ResultFilter::operator==(const ResultFilter& other) const
+{
+    return m_included == other.m_included && m_excluded == other.m_excluded &&
+           m_minimumBitrate == other.m_minimumBitrate;
 }
 
 bool ResultFilter::isEmpty() const
@@ -39,11 +55,11 @@ bool ResultFilter::accepts(const FilterFields& row) const
 {
     if (row.bitrate < m_minimumBitrate)
         return false;
-    for (const QString& word : m_included) {
+    for (const QStringMatcher& word : m_includedMatchers) {
         if (!AnyContains(row, word))
             return false;
     }
-    for (const QString& word : m_excluded) {
+    for (const QStringMatcher& word : m_excludedMatchers) {
         if (AnyContains(row, word))
             return false;
     }

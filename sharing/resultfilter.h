@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringMatcher>
 #include <QStringView>
 
 // What the filter reads of one row; the views point into the row, which outlives the call.
@@ -36,10 +37,13 @@ public:
     const QList<QString>& excludedWords() const { return m_excluded; }
     int minimumBitrate() const { return m_minimumBitrate; }
 
-    bool operator==(const ResultFilter& other) const = default;
+    bool operator==(const ResultFilter& other) const;
 
 private:
     QList<QString> m_included;
     QList<QString> m_excluded;
+    // The words made ready for searching once, when the text is parsed.
+    QList<QStringMatcher> m_includedMatchers;
+    QList<QStringMatcher> m_excludedMatchers;
     int m_minimumBitrate = 0;
 };
