@@ -9,6 +9,7 @@
 // To add one, write the function and add a row to sections().
 
 #include "bench/bench_chat.h"
+#include "bench/bench_downloadstate.h"
 #include "bench/bench_mpeg.h"
 #include "protocol/framereader.h"
 #include "protocol/wireformat.h"
@@ -92,6 +93,8 @@ const QList<Section>& sections()
 #endif
         {"chat", "tagged lines converted and appended to a shown output view; 20 full pages",
          benchChat},
+        {"download_state", "the saved download list: 10,000 rows written and read back",
+         benchDownloadState},
         {"mpeg", "2,000 MP3 files: TMPEGAudio vs TagLib; sync search through 1 GB without frames",
          benchMpeg},
 #ifdef TAVOLIN_BENCH_SHARE

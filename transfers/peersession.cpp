@@ -20,6 +20,23 @@ namespace {
 const QString NotSharedReason = u"File not shared"_s;
 const QString InvalidRequestReason = u"Invalid request"_s;
 
+// Network trouble that a later try may not meet: the peer or the way to it was down, slow or
+// cut off. Errors of our own socket layer are not among them.
+bool MayPass(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::TemporaryError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 PeerSession::PeerSession(Part part, TTransfer* transfer, QTcpSocket* socket)
@@ -354,10 +371,10 @@ void PeerSession::onSettled()
 
 void PeerSession::onIdle()
 {
-    fail(u"Timed out"_s);
+    failMayPass(u"Timed out"_s);
 }
 
-void PeerSession::onSocketError(QAbstractSocket::SocketError)
+void PeerSession::onSocketError(QAbstractSocket::SocketError error)
 {
     if (m_phase == Phase::Done)
         return;
@@ -366,7 +383,11 @@ void PeerSession::onSocketError(QAbstractSocket::SocketError)
         onReadyRead();
     if (m_phase == Phase::Reply && !m_in.isEmpty())
         readReply(true);
-    if (m_phase != Phase::Done)
+    if (m_phase == Phase::Done)
+        return;
+    if (MayPass(error))
+        failMayPass(SocketErrorText(m_socket->errorString()));
+    else
         fail(SocketErrorText(m_socket->errorString()));
 }
 
@@ -379,7 +400,7 @@ void PeerSession::onDisconnected()
     if (m_phase == Phase::Reply && !m_in.isEmpty())
         readReply(true);
     if (m_phase != Phase::Done)
-        fail(u"Connection closed by peer"_s);
+        failMayPass(u"Connection closed by peer"_s);
 }
 
 // --- Files ---
@@ -438,6 +459,12 @@ void PeerSession::fail(const QString& reason)
     endAttempt(reason);
 }
 
+void PeerSession::failMayPass(const QString& reason)
+{
+    m_failureCause = FailureCause::MayPass;
+    endAttempt(reason);
+}
+
 void PeerSession::endAttempt(const QString& result)
 {
     if (m_phase == Phase::Done)
@@ -453,7 +480,7 @@ void PeerSession::endAttempt(const QString& result)
         m_transfer = nullptr;
         if (transfer->worker() == this)
             transfer->setWorker(nullptr);
-        transfer->setResult(completed ? u"Completed"_s : result);
+        transfer->setResult(completed ? u"Completed"_s : result, m_failureCause);
         transfer->Finish();
     }
     deleteLater();

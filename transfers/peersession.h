@@ -22,6 +22,7 @@
 // The session holds its transfer by QPointer and ends silently when the transfer stops it.
 
 #include "transfers/peerwire.h"
+#include "transfers/retryschedule.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -92,6 +93,8 @@ private:
     void refuse(const QByteArray& reply, const QString& reason);
     void complete();
     void fail(const QString& reason);
+    // A failure that a later try may not meet (see RetrySchedule).
+    void failMayPass(const QString& reason);
     void endAttempt(const QString& result);
     void closeSocket(bool graceful);
 
@@ -105,4 +108,5 @@ private:
     QByteArray m_in;
     qint64 m_size = 0;
     qint64 m_position = 0;
+    FailureCause m_failureCause = FailureCause::Lasting;
 };

@@ -18,6 +18,13 @@ QString KilobytesText(qint64 bytes)
     return QString::number(bytes / 1024) + u"kb"_s;
 }
 
+// "512kb/50%": what is on disk, and its share of the whole.
+QString ProgressText(qint64 position, qint64 size)
+{
+    const qint64 percent = size > 0 ? position * 100 / size : 0;
+    return KilobytesText(position) + u"/"_s + QString::number(percent) + u"%"_s;
+}
+
 } // namespace
 
 TTransfer::TTransfer(TTransferList& list, TransferKind kind, const QByteArray& fileName,
@@ -98,8 +105,27 @@ void TTransfer::Finish()
 
 void TTransfer::OnTimeout()
 {
-    m_result = u"Timed out"_s;
+    // The time-out that ends a both-firewalled attempt still ends it for that reason.
+    const FailureCause cause = m_failureCause == FailureCause::BothFirewalled
+                                   ? FailureCause::BothFirewalled
+                                   : FailureCause::MayPass;
+    setResult(u"Timed out"_s, cause);
     Finish();
+}
+
+void TTransfer::restoreState(TransferStatus status, const QString& reason, qint64 size,
+                             qint64 position)
+{
+    m_status = status;
+    m_reason = status == TransferStatus::Error ? reason : QString();
+    setColour(StatusColour(status));
+    m_size = size;
+    m_position = position;
+    if (size > 0) {
+        setSizeText(size);
+        m_progressText = ProgressText(position, size);
+    }
+    changed();
 }
 
 bool TTransfer::isTimeoutRunning() const
@@ -146,8 +172,7 @@ bool TTransfer::UpdateProgress()
     m_speedText = locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s;
     const qint64 left = std::max<qint64>(0, m_size - m_position);
     m_remainingText = FormatMinSec(qint64(seconds * double(left) / double(done)));
-    const qint64 percent = m_size > 0 ? m_position * 100 / m_size : 0;
-    m_progressText = KilobytesText(m_position) + u"/"_s + QString::number(percent) + u"%"_s;
+    m_progressText = ProgressText(m_position, m_size);
     return true;
 }
 

@@ -59,6 +59,7 @@ public:
     // Tests only: shorter floors, so that a test need not wait 30 s for a time-out.
     void setMinimumTimeoutForTests(int ms) { m_minimumTimeoutMs = ms; }
     void setDataIdleForTests(int ms) { m_dataIdleMs = ms; }
+    void setClockForTests(UptimeClock::Now now) { m_now = std::move(now); }
 
 private:
     TServers& m_servers;

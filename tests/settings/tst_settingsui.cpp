@@ -59,6 +59,7 @@ private Q_SLOTS:
     void packetSizeOnlyWithDebugPanel();
     void folderChooserFollowsItsCaption();
     void playerControlsOnSharesPage();
+    void retryOptionBelowTheClassicGroups();
 };
 
 void TestSettingsUi::controlsShowTheStore()
@@ -253,6 +254,26 @@ void TestSettingsUi::playerControlsOnSharesPage()
     QCOMPARE(balanceLabel->text(), u"Balance = -100"_s);
     QTest::mouseDClick(balanceLabel, Qt::LeftButton);
     QCOMPARE(balance->value(), 100);
+}
+
+void TestSettingsUi::retryOptionBelowTheClassicGroups()
+{
+    Client client({}, {{u"retry_failed_downloads"_s, u"0"_s}});
+    TSettingsForm form(client.core->settings());
+    form.show();
+    // The group added since the classic dialog comes after all of its controls.
+    auto* group = child<QGroupBox>(&form, u"DownloadsGroupBox"_s);
+    QVERIFY(group->geometry().top() >
+            child<QGroupBox>(&form, u"FilesLocationGroupBox"_s)->geometry().bottom());
+    QVERIFY(child<QPushButton>(&form, u"OKButton"_s)->geometry().top() >
+            group->geometry().bottom());
+    auto* retry = child<QCheckBox>(&form, u"RetryDownloadsCheckBox"_s);
+    QCOMPARE(retry->text(), u"Retry failed downloads automatically"_s);
+    QVERIFY(!retry->isChecked());
+    retry->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(&form, u"OKButton"_s), Qt::LeftButton);
+    ConfigStore reread(client.dir.filePath(u"Tavolin.ini"_s));
+    QCOMPARE(reread.ReadBool(ConfigKey::RetryFailedDownloads, false), true);
 }
 
 QTEST_MAIN(TestSettingsUi)

@@ -43,24 +43,11 @@ QByteArray Entry(const QByteArray& nick, const QByteArray& path, const QByteArra
     return nick + " \"" + path + "\" 0 " + size + " 128 44100 5";
 }
 
-bool WriteFile(const QString& path, qsizetype size)
+bool WriteSized(const QString& path, qsizetype size)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The 204 for a download from a peer listening on `port`.
-QByteArray Ack(const QByteArray& nick, const QByteArray& file, quint16 port)
-{
-    return nick + " " + FakePeer::LoopbackDecimal + " " + QByteArray::number(port) + " " +
-           Quoted(file) + " 00000000000000000000000000000000 3";
 }
 
 // The client core logged in to a fake server, with its search module at hand.
@@ -284,7 +271,7 @@ void TestSift::alreadyHaveMarks()
     const QString folder = place == u"shared"_s ? s.t.client.dir.filePath(u"music"_s)
                                                 : downloads + place.mid(u"downloads"_s.size());
     const QString local = folder + u'/' + localName;
-    QVERIFY(WriteFile(local, localSize));
+    QVERIFY(WriteSized(local, localSize));
     if (place == u"shared"_s)
         index.setSharedPaths({QFile::encodeName(local)});
     else
@@ -313,7 +300,7 @@ void TestSift::marksFollowTheDownloadFolder()
     const QModelIndex cell = s.shown().index(0, SearchResultsModel::FileColumn);
     const QString file =
         s.t.client.core->transfers().downloadDirectory() + u"/Some Album/new.mp3"_s;
-    QVERIFY(WriteFile(file, 500));
+    QVERIFY(WriteSized(file, 500));
     QTRY_COMPARE(cell.data(ResultFilterProxy::AlreadyHaveRole).toString(), file);
     QVERIFY(!changed.isEmpty());
     QVERIFY(QFile::remove(file));
@@ -327,7 +314,7 @@ void TestSift::marksFollowTheSharedList()
     QVERIFY(s.t.login());
     QVERIFY(s.results({Result("C:\\x\\Shared Song.mp3", "bob", "700")}));
     const QString file = s.t.client.dir.filePath(u"music/shared song.mp3"_s);
-    QVERIFY(WriteFile(file, 700));
+    QVERIFY(WriteSized(file, 700));
     ShareScanner& scanner = s.t.client.core->sharing().scanner();
     QSignalSpy finished(&scanner, &ShareScanner::scanFinished);
     scanner.start({{s.t.client.dir.filePath(u"music"_s)}, true, {"audio"}});
