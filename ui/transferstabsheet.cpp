@@ -68,10 +68,10 @@ TransfersTabSheet::TransfersTabSheet(TransfersModule& transfers, ChatModule& cha
     m_uploadsView = createList(u"UploadsElTree"_s, transfers.uploads());
     m_uploadsView->setAccessibleName(u"Uploads"_s);
 
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(labelled(u" Downloads"_s, m_downloadsView));
-    splitter->addWidget(labelled(u" Uploads"_s, m_uploadsView));
-    splitter->setSizes({1, 1});
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(labelled(u" Downloads"_s, m_downloadsView));
+    m_splitter->addWidget(labelled(u" Uploads"_s, m_uploadsView));
+    m_splitter->setSizes({1, 1});
 
     m_down = createSummary(u"DownloadSummaryEdit"_s, this);
     m_up = createSummary(u"UploadSummaryEdit"_s, this);
@@ -86,7 +86,7 @@ TransfersTabSheet::TransfersTabSheet(TransfersModule& transfers, ChatModule& cha
     strip->addWidget(m_up);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(m_splitter, 1);
     layout->addLayout(strip);
 }
 
@@ -206,6 +206,15 @@ bool TransfersTabSheet::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TransfersTabSheet::addPaneBelowLists(const QString& title, QWidget* pane)
+{
+    m_splitter->addWidget(labelled(title, pane));
+    // The lists share the room as before; the pane keeps the height it asks for.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(m_splitter->count() - 1, 0);
 }
 
 void TransfersTabSheet::setThroughputTexts(const QString& down, const QString& up)
