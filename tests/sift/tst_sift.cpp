@@ -119,6 +119,7 @@ private Q_SLOTS:
     void subFolderNames_data();
     void subFolderNames();
     void folderFromBrowseList();
+    void folderIsCapped();
     void folderFromSearchResult();
     void folderWaitEndsWithAnotherBrowse();
     void folderFilesStayInsideTheDownloadFolder_data();
@@ -386,6 +387,20 @@ void TestSift::folderFromBrowseList()
     // Asking again queues nothing more.
     shown.DownloadFolder(0);
     QCOMPARE(s.t.downloads.Count(), 3);
+}
+
+void TestSift::folderIsCapped()
+{
+    // A peer's folder of many thousand files queues no more than the cap.
+    Sifter s;
+    QVERIFY(s.t.login());
+    QList<QByteArray> entries;
+    for (int i = 0; i <= FolderDownload::MaxFiles; ++i)
+        entries.append(Entry("bob", "C:\\big\\" + QByteArray::number(i) + ".mp3"));
+    QVERIFY(s.browsed("bob", entries));
+    QCOMPARE(s.browseList().rowCount(), int(FolderDownload::MaxFiles) + 1);
+    QCOMPARE(s.module.folders().DownloadBrowsedFolder(0, 0), int(FolderDownload::MaxFiles));
+    QCOMPARE(s.t.downloads.Count(), int(FolderDownload::MaxFiles));
 }
 
 void TestSift::folderFromSearchResult()
