@@ -26,6 +26,9 @@
 #ifdef TAVOLIN_BENCH_TRANSFERS
 #include "bench/bench_transfers.h"
 #endif
+#ifdef TAVOLIN_BENCH_FILTER
+#include "bench/bench_filter.h"
+#endif
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -108,6 +111,10 @@ const QList<Section>& sections()
 #ifdef TAVOLIN_BENCH_TRANSFERS
         {"transfers", "1 GiB by GET and by SEND between two cores, 20 x 50 MB at once; raw copy",
          benchTransfers},
+#endif
+#ifdef TAVOLIN_BENCH_FILTER
+        {"filter", "keystrokes of the filter bar over 100k search results in a shown view",
+         benchFilter},
 #endif
     };
     return table;

@@ -8,9 +8,10 @@ TDownloads::TDownloads(TransferEnvironment& environment, QObject* parent)
 }
 
 TDownload* TDownloads::AddDownload(int serverIndex, const QByteArray& nick,
-                                   const QByteArray& fileName)
+                                   const QByteArray& fileName, const QByteArray& subFolder)
 {
     auto* download = new TDownload(*this, fileName, nick, serverIndex);
+    download->setSubFolder(subFolder);
     append(download);
     Q_EMIT downloadAdded();
     download->SetStatus(activeCount() < limit() ? TransferStatus::GettingInfo
@@ -22,7 +23,12 @@ void TDownloads::AddDownload(const DownloadRequest& request)
 {
     if (request.nickname.isEmpty() || request.remotePath.isEmpty())
         return;
-    AddDownload(request.serverIndex, request.nickname, request.remotePath);
+    AddDownload(request.serverIndex, request.nickname, request.remotePath, request.subFolder);
+}
+
+bool TDownloads::HasDownload(const DownloadRequest& request) const
+{
+    return findFirst(request.serverIndex, request.nickname, request.remotePath) != nullptr;
 }
 
 TDownload* TDownloads::download(int index) const

@@ -17,8 +17,11 @@ class TDownloads final : public TTransferList, public DownloadRequests {
 public:
     explicit TDownloads(TransferEnvironment& environment, QObject* parent = nullptr);
 
-    TDownload* AddDownload(int serverIndex, const QByteArray& nick, const QByteArray& fileName);
+    // `subFolder`: the sub-folder of the download folder the file goes into (folder downloads).
+    TDownload* AddDownload(int serverIndex, const QByteArray& nick, const QByteArray& fileName,
+                           const QByteArray& subFolder = {});
     void AddDownload(const DownloadRequest& request) override;
+    bool HasDownload(const DownloadRequest& request) const override;
     TDownload* download(int index) const;
     void RemoveDownload(int index) { Remove(index); }
     void StartNext() override;
