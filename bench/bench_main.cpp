@@ -26,6 +26,12 @@
 #ifdef TAVOLIN_BENCH_FLOOD
 #include "bench/bench_flood.h"
 #endif
+#ifdef TAVOLIN_BENCH_TRANSFERS
+#include "bench/bench_transfers.h"
+#endif
+#ifdef TAVOLIN_BENCH_FILTER
+#include "bench/bench_filter.h"
+#endif
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -109,6 +115,14 @@ const QList<Section>& sections()
         {"flood", "hostile floods (joins, private messages, notices) into the core and its window",
          benchFlood},
 #endif
+#ifdef TAVOLIN_BENCH_TRANSFERS
+        {"transfers", "1 GiB by GET and by SEND between two cores, 20 x 50 MB at once; raw copy",
+         benchTransfers},
+#endif
+#ifdef TAVOLIN_BENCH_FILTER
+        {"filter", "keystrokes of the filter bar over 100k search results in a shown view",
+         benchFilter},
+#endif
     };
     return table;
 }
@@ -117,6 +131,11 @@ const QList<Section>& sections()
 
 int main(int argc, char** argv)
 {
+#ifdef TAVOLIN_BENCH_TRANSFERS
+    // The transfers section runs its uploading core in a child process of this program.
+    if (argc > 1 && std::strcmp(argv[1], "--transfers-peer") == 0)
+        return runTransfersPeer(argc, argv);
+#endif
     if (argc > 1 && std::strcmp(argv[1], "--list") == 0) {
         for (const Section& section : sections())
             std::printf("%-16s %s\n", section.name, section.description);

@@ -31,12 +31,27 @@ QByteArray InFolder(const QString& folder, const QByteArray& safeName)
 
 QByteArray TDownload::incompletePath() const
 {
-    return InFolder(environment().incompleteDirectory(), SafeFileName(fileNamePart()));
+    // A folder download keeps its partial files in a sub-folder of the same name, so that
+    // "01 - Intro.mp3" of one album never resumes from another album's.
+    return InFolder(withSubFolder(environment().incompleteDirectory()),
+                    SafeFileName(fileNamePart()));
+}
+
+QString TDownload::targetFolder() const
+{
+    return withSubFolder(environment().downloadDirectory());
+}
+
+QString TDownload::withSubFolder(const QString& folder) const
+{
+    // Made plain again here: whatever the name holds, it is one level below the folder.
+    const QByteArray sub = SafeFileName(m_subFolder);
+    return sub.isEmpty() ? folder : QDir::cleanPath(folder) + u'/' + QFile::decodeName(sub);
 }
 
 QByteArray TDownload::targetPath() const
 {
-    return InFolder(environment().downloadDirectory(), SafeFileName(fileNamePart()));
+    return InFolder(targetFolder(), SafeFileName(fileNamePart()));
 }
 
 bool TDownload::isAbortable() const
@@ -102,6 +117,7 @@ void TDownload::Complete()
         return;
     QByteArray shared = target;
     if (source != target) {
+        QDir().mkpath(targetFolder());
         QFile::remove(QFile::decodeName(target));
         // A failed move leaves the file in the Incomplete folder; it is shared from there.
         if (!QFile::rename(QFile::decodeName(source), QFile::decodeName(target)))

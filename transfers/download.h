@@ -5,7 +5,8 @@
 // Incomplete folder to the download folder, reports 219 and shares it (Complete).
 //
 // The local name is only ever SafeFileName of the remote name's last part, inside the
-// Incomplete and download folders.
+// Incomplete and download folders. A download of a whole folder finishes in a sub-folder of
+// the download folder, whose name is made plain the same way when it is used.
 //
 // Beyond one attempt it keeps what the automatic retry needs (DownloadRetries): how many
 // automatic tries were made in a row and when the next one is due, which the Status text shows
@@ -29,6 +30,15 @@ public:
     QByteArray incompletePath() const;
     // Where the finished file goes; empty like incompletePath().
     QByteArray targetPath() const;
+    // The sub-folder of the download folder the file goes into; empty for none.
+    QByteArray subFolder() const { return m_subFolder; }
+    void setSubFolder(const QByteArray& name) { m_subFolder = name; }
+
+    // The size the search result or browse row announced; -1 when unknown.
+    void setAnnouncedSize(qint64 bytes) { m_announcedSize = bytes; }
+    // The file's size as best known before the peer says: a previous attempt's, else the
+    // announced one; -1 when unknown.
+    qint64 expectedSize() const { return size() > 0 ? size() : m_announcedSize; }
 
     void Complete() override;
     bool isAbortable() const override;
@@ -51,8 +61,14 @@ protected:
 
 private:
     void enterOwnStatus(TransferStatus status);
+    // The download folder, or its sub-folder for this file.
+    QString targetFolder() const;
+    // `folder` itself, or this file's sub-folder of it.
+    QString withSubFolder(const QString& folder) const;
 
     TDownloads& m_downloads;
+    QByteArray m_subFolder;
+    qint64 m_announcedSize = -1;
     int m_retriesDone = 0;
     QDateTime m_nextTry;
     bool m_waitsForServer = false;

@@ -1,5 +1,6 @@
 #include "transfers/downloadstatefile.h"
 
+#include "protocol/wiretext.h"
 #include "transfers/peerwire.h"
 
 #include <QByteArrayList>
@@ -16,6 +17,9 @@ namespace {
 
 const QByteArray Magic = "tavolin-downloads";
 constexpr int RowFields = 11;
+// With the sub-folder of a folder download.
+constexpr int RowFieldsWithSubFolder = 12;
+constexpr int MaxSubFolderBytes = 255;
 // The latest next try that can be stored: the end of year 9999.
 constexpr qint64 LastTimeMs = 253402300799999;
 
@@ -93,7 +97,7 @@ std::optional<qint64> Number(const QByteArray& text, qint64 highest)
 QByteArray RowLine(const StoredDownload& row)
 {
     const qint64 nextTry = row.nextTry.isValid() ? row.nextTry.toMSecsSinceEpoch() : 0;
-    return QByteArrayList{"row",
+    QByteArrayList fields{"row",
                           QByteArray::number(row.serverIndex),
                           row.host.toUtf8().toPercentEncoding(),
                           row.port.toUtf8().toPercentEncoding(),
@@ -103,16 +107,18 @@ QByteArray RowLine(const StoredDownload& row)
                           QByteArray::number(nextTry),
                           row.nick.toPercentEncoding(),
                           row.fileName.toPercentEncoding(),
-                          row.reason.toUtf8().toPercentEncoding()}
-               .join(' ') +
-           '\n';
+                          row.reason.toUtf8().toPercentEncoding()};
+    if (!row.subFolder.isEmpty())
+        fields.append(row.subFolder.toPercentEncoding());
+    return fields.join(' ') + '\n';
 }
 
 // The fields of one "row" line; nothing when one of them fails its check.
 std::optional<StoredDownload> ParseRow(const QByteArray& line)
 {
     const QByteArrayList fields = line.split(' ');
-    if (fields.size() != RowFields || fields[0] != "row")
+    if ((fields.size() != RowFields && fields.size() != RowFieldsWithSubFolder) ||
+        fields[0] != "row")
         return std::nullopt;
     StoredDownload row;
     const std::optional<qint64> index = Number(fields[1], MaxServerIndex);
@@ -136,6 +142,11 @@ std::optional<StoredDownload> ParseRow(const QByteArray& line)
     row.nick = QByteArray::fromPercentEncoding(fields[8]);
     row.fileName = QByteArray::fromPercentEncoding(fields[9]);
     row.reason = *reason;
+    if (fields.size() == RowFieldsWithSubFolder) {
+        row.subFolder = QByteArray::fromPercentEncoding(fields[11]);
+        if (row.subFolder.isEmpty())
+            return std::nullopt; // an empty last field is never written
+    }
     if (!isStorable(row))
         return std::nullopt;
     return row;
@@ -171,7 +182,12 @@ bool isStorable(const StoredDownload& row)
     const bool reasonOk = row.reason.size() <= MaxReasonChars && !HasControlChar(row.reason) &&
                           (row.status == TransferStatus::Error || row.reason.isEmpty());
     const bool retryOk = row.retriesDone >= 0 && row.size >= 0;
-    return nickOk && pathOk && serverOk && reasonOk && retryOk;
+    // One plain name below the download folder, as a folder download makes it.
+    const bool subFolderOk =
+        row.subFolder.isEmpty() ||
+        (row.subFolder.size() <= MaxSubFolderBytes && !HasControlByte(row.subFolder) &&
+         SafeFileName(row.subFolder) == row.subFolder);
+    return nickOk && pathOk && serverOk && reasonOk && retryOk && subFolderOk;
 }
 
 QByteArray write(const QList<StoredDownload>& rows)

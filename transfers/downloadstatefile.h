@@ -10,14 +10,17 @@
 //
 //   tavolin-downloads 1
 //   row <server index> <host> <port> <status> <size> <retries> <next try> <nick> <path> <reason>
+//       [<sub-folder>]
 //   ...
 //   end <number of rows>
 //
 // <host> and <port> name the server the index stood for when the file was written, so that a
 // changed server list never sends a download to another server. <status> is one of the words
-// of StatusWord; <next try> is milliseconds since 1970 (UTC), 0 for none. The file names no
-// local path: the partial file of a row is found from its remote name exactly as for a
-// download from the network (the last part, reduced to a safe name, in the Incomplete folder).
+// of StatusWord; <next try> is milliseconds since 1970 (UTC), 0 for none. <sub-folder> is
+// written only for a file of a folder download: the one plain name under the download folder
+// that the file goes into (a name with a separator, "." or ".." makes the row bad). The file names
+// no local path: the partial file of a row is found from its remote name exactly as for a download
+// from the network (the last part, reduced to a safe name, in the Incomplete folder).
 
 #include "transfers/transferstatus.h"
 
@@ -37,6 +40,7 @@ struct StoredDownload {
     QDateTime nextTry; // invalid: none
     QByteArray nick;
     QByteArray fileName;
+    QByteArray subFolder = {}; // empty: the download folder itself
 
     friend bool operator==(const StoredDownload&, const StoredDownload&) = default;
 };

@@ -83,6 +83,7 @@ void DownloadStore::restoreRow(const StoredDownload& row)
 {
     const int serverIndex = currentIndexOf(row);
     TDownload* download = m_downloads.restoreDownload(serverIndex, row.nick, row.fileName);
+    download->setSubFolder(row.subFolder);
     TransferStatus status = RestoredStatus(row.status);
     QString reason = row.reason;
     const bool finished = status == TransferStatus::Completed || status == TransferStatus::Aborted;
@@ -188,6 +189,7 @@ StoredDownload DownloadStore::stored(const TDownload& download) const
     row.nextTry = download.nextTry();
     row.nick = download.nick();
     row.fileName = download.fileName();
+    row.subFolder = download.subFolder();
     return row;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QTimer>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -166,14 +167,22 @@ bool TTransfer::UpdateProgress()
     if (done <= 0 || elapsedMs <= 0)
         return false;
     const double seconds = double(elapsedMs) / 1000.0;
-    m_elapsedText = FormatMinSec(qint64(seconds));
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    m_speedText = locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s;
     const qint64 left = std::max<qint64>(0, m_size - m_position);
-    m_remainingText = FormatMinSec(qint64(seconds * double(left) / double(done)));
-    m_progressText = ProgressText(m_position, m_size);
-    return true;
+    const std::array<QString, 4> texts{
+        ProgressText(m_position, m_size),
+        locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s,
+        FormatMinSec(qint64(seconds)),
+        FormatMinSec(qint64(seconds * double(left) / double(done))),
+    };
+    const bool changed = texts[0] != m_progressText || texts[1] != m_speedText ||
+                         texts[2] != m_elapsedText || texts[3] != m_remainingText;
+    m_progressText = texts[0];
+    m_speedText = texts[1];
+    m_elapsedText = texts[2];
+    m_remainingText = texts[3];
+    return changed;
 }
 
 void TTransfer::startTimeout()

@@ -3,11 +3,13 @@
 // The "Search" page: the search form (SearchPanel: SearchForLEdit, ExcludingLEdit,
 // MaxResultsLEdit, SearchButton, FileTypeRadioGroup, the three compare boxes with their
 // pickers and value labels), the progress lines (SearchMemo) and the results (SearchElTree)
-// with their menu (SearchPopupMenu: Download, Browse, Hotlist, Whois, Message).
+// with their menu (SearchPopupMenu: Download, Download Folder, Browse, Hotlist, Whois, Message),
+// and above the results the filter bar (SearchFilterBar).
 //
 // The form holds only what the user typed or picked; the search itself, its lines and its
-// results are the core's. A double click or Enter on a result downloads it. The results view
-// sorts by the clicked column (the model sorts itself, so view rows are model rows).
+// results are the core's. A double click or Enter on a result downloads it. The view shows the
+// core's filter proxy over the results: a clicked column sorts the results themselves, and a
+// view row is mapped to its results row before any action.
 
 #include <QWidget>
 
@@ -22,6 +24,7 @@ class QPushButton;
 class QScrollBar;
 class QTreeView;
 class SearchModule;
+class TFilterBar;
 struct SearchForm;
 
 class TSearchTabSheet final : public QWidget {
@@ -33,6 +36,7 @@ public:
 
     SearchForm form() const;
     QTreeView* resultsView() const { return m_results; }
+    TFilterBar* filterBar() const { return m_filterBar; }
     QMenu* popupMenu() const { return m_menu; }
     // Enables the menu's items for the current selection (what opening it does).
     void prepareMenu();
@@ -44,10 +48,11 @@ private:
     QWidget* buildForm();
     QWidget* buildFilter(const QString& title, const QString& name, QComboBox** compare,
                          QScrollBar** picker, QLabel** label, int maximum, int position);
+    QWidget* buildResults();
     void buildMenu();
     void updatePickerLabels();
     void toggleSearch();
-    // The model row of the selected result, or -1.
+    // The results row of the selected view row, or -1.
     int selectedRow() const;
     void onSearchForChanged(const QString& text);
 
@@ -69,5 +74,6 @@ private:
     QLabel* m_freqLabel = nullptr;
     QPlainTextEdit* m_memo = nullptr;
     QTreeView* m_results = nullptr;
+    TFilterBar* m_filterBar = nullptr;
     QMenu* m_menu = nullptr;
 };

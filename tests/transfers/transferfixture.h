@@ -69,5 +69,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 // Bytes 0..n-1 of a repeating pattern, as file content.
 QByteArray Pattern(qsizetype n);
 QByteArray Quoted(const QByteArray& text);
+// A file of `size` bytes that holds `bytes` at `offset` and a hole everywhere else.
+bool WriteSparseFile(const QString& path, qint64 size, qint64 offset, const QByteArray& bytes);
 // The 204 for a download from a peer listening on 127.0.0.1 at `port`.
 QByteArray Ack(const QByteArray& nick, const QByteArray& file, quint16 port);

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void restoredStatus_data();
     void restoredStatus();
     void listSurvivesTheCloseInOrder();
+    void folderDownloadKeepsItsSubFolder();
     void halfDoneDownloadResumesAfterLogin();
 
     // --- Automatic retry ---
@@ -148,7 +149,10 @@ void TestDownloadState::fileRoundTrip_data()
     StoredDownload gone = Row(TransferStatus::Aborted);
     gone.host.clear();
     gone.port.clear();
+    StoredDownload inFolder = Row(TransferStatus::Queued, "C:\\mp3\\Kind of Blue\\a.mp3");
+    inFolder.subFolder = "Kind of Blue 100%";
     QTest::newRow("empty list") << QList<StoredDownload>{};
+    QTest::newRow("file of a folder download") << QList<StoredDownload>{odd, inFolder, failed};
     QTest::newRow("odd bytes") << QList<StoredDownload>{odd};
     QTest::newRow("error with a pending try") << QList<StoredDownload>{failed};
     QTest::newRow("large finished") << QList<StoredDownload>{done};
@@ -194,7 +198,13 @@ void TestDownloadState::refusedFiles_data()
         << file("row 99999999 h 1 queued 0 0 0 ann a.mp3 \n", 1) << u"line 2"_s;
     QTest::newRow("field missing") << file("row 0 h 1 queued 0 0 0 ann a.mp3\n", 1) << u"line 2"_s;
     QTest::newRow("field too many")
-        << file("row 0 h 1 queued 0 0 0 ann a.mp3 x y\n", 1) << u"line 2"_s;
+        << file("row 0 h 1 queued 0 0 0 ann a.mp3  Album y\n", 1) << u"line 2"_s;
+    QTest::newRow("sub-folder climbing")
+        << file("row 0 h 1 queued 0 0 0 ann a.mp3  ..\n", 1) << u"line 2"_s;
+    QTest::newRow("sub-folder with a separator")
+        << file("row 0 h 1 queued 0 0 0 ann a.mp3  a%2Fb\n", 1) << u"line 2"_s;
+    QTest::newRow("sub-folder with NUL")
+        << file("row 0 h 1 queued 0 0 0 ann a.mp3  a%00b\n", 1) << u"line 2"_s;
     QTest::newRow("nick with a space")
         << file("row 0 h 1 queued 0 0 0 a%20b a.mp3 \n", 1) << u"line 2"_s;
     QTest::newRow("empty path") << file("row 0 h 1 queued 0 0 0 ann  \n", 1) << u"line 2"_s;
@@ -307,6 +317,23 @@ void TestDownloadState::restoredStatus()
     QVERIFY(t->client.prompts.calls.isEmpty());
     if (status == u"Queued"_s)
         QCOMPARE(t->downloads.download(0)->serverIndex(), 0);
+}
+
+void TestDownloadState::folderDownloadKeepsItsSubFolder()
+{
+    // A file of a folder download still goes into its sub-folder after a restart.
+    Restarts restarts;
+    {
+        std::unique_ptr<TransferClient> t = restarts.start();
+        t->downloads.AddDownload(DownloadRequest{0, "ann", "C:\\Album\\a.mp3", 3, "Album"});
+        t->downloads.AddDownload(0, "ann", "C:\\b.mp3");
+        QVERIFY(t->client.core->transfers().store().flush());
+    }
+    std::unique_ptr<TransferClient> t = restarts.start();
+    QCOMPARE(t->downloads.Count(), 2);
+    QCOMPARE(t->downloads.download(0)->subFolder(), QByteArray("Album"));
+    QCOMPARE(t->downloads.download(1)->subFolder(), QByteArray());
+    QVERIFY(t->downloads.download(0)->targetPath().endsWith("/Downloads/Album/a.mp3"));
 }
 
 void TestDownloadState::listSurvivesTheCloseInOrder()
