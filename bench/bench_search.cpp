@@ -116,7 +116,7 @@ void RunBrowse(int count)
     view.setModel(model);
     view.resize(1000, 600);
     view.show();
-    core.search->browse().BrowseUser(0, u"bob"_s);
+    core.search->browse().BrowseUser(0, "bob");
     const QByteArray bytes = Frames(212, count,
                                     [](int i) {
                                         return "bob \"C:\\music\\album " +

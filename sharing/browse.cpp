@@ -42,12 +42,11 @@ void Browse::CloseView(int serverIndex)
         model->deleteLater();
 }
 
-void Browse::BrowseUser(int serverIndex, const QString& nickname)
+void Browse::BrowseUser(int serverIndex, const QByteArray& wireNickname)
 {
     BrowseModel* model = view(serverIndex);
     if (!model || !m_servers.FindServer(serverIndex))
         return;
-    const QByteArray wireNickname = DisplayToWire(nickname);
     model->begin(wireNickname);
     m_servers.SendToServer(serverIndex, MessageType::Browse, {wireNickname});
 }

@@ -89,7 +89,7 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_browseAction = m_hotlistMenu->addAction(u"Browse"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.RequestBrowse(m_serverIndex, nickname);
+            m_chatPages.RequestBrowse(m_serverIndex, DisplayToWire(nickname));
     });
     m_whoisAction = m_hotlistMenu->addAction(u"Whois"_s, this, [this] {
         const QString nickname = selectedNickname(m_menuList);

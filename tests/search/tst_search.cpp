@@ -75,6 +75,8 @@ private Q_SLOTS:
     void duplicatesOnlyForPrivilegedLevels();
     void downloadGoesToTheTransfers();
     void browsePanelsAndTab();
+    void nicknameBytesGoBackAsSent_data();
+    void nicknameBytesGoBackAsSent();
     void browseWithoutPageChangesNothing();
 };
 
@@ -293,7 +295,7 @@ void TestSearch::browsePanelsAndTab()
     QVERIFY(page);
     QCOMPARE(page->browseList(), model);
 
-    s.client->core->chat().pages().RequestBrowse(0, u"bob"_s);
+    s.client->core->chat().pages().RequestBrowse(0, "bob");
     QCOMPARE(s.a.waitForFrame(211)->payload, QByteArray("bob"));
     QCOMPARE(model->panelText(0), u"Browsing: bob"_s);
     QCOMPARE(page->currentIndex(), int(ServerPage::ServerMessagesPage));
@@ -317,12 +319,50 @@ void TestSearch::browsePanelsAndTab()
     QCOMPARE(model->panelText(2), u"0 MB"_s);
 
     // A user who shares nothing.
-    browse.BrowseUser(0, u"nobody"_s);
+    browse.BrowseUser(0, "nobody");
     QCOMPARE(model->rowCount(), 0);
     s.a.send(0, 213);
     QTRY_COMPARE(model->panelText(3), u"Browse finished."_s);
     QCOMPARE(model->panelText(1), u"0 files"_s);
     QCOMPARE(model->panelText(2), u"0 MB"_s);
+}
+
+void TestSearch::nicknameBytesGoBackAsSent_data()
+{
+    QTest::addColumn<bool>("fromResultMenu");
+    QTest::newRow("result menu") << true;
+    QTest::newRow("chat pages") << false;
+}
+
+// A nick that is not UTF-8 ("b\xf6b", Latin-1) is shown decoded, but the browse request and
+// the download from the browse list carry the bytes the server sent, not a re-encoding.
+void TestSearch::nicknameBytesGoBackAsSent()
+{
+    QFETCH(bool, fromResultMenu);
+    const QByteArray nick("b\xf6"
+                          "b");
+    TwoServers s;
+    QVERIFY(s.login());
+    if (fromResultMenu) {
+        s.search().Start(Words(u"a"_s));
+        s.a.send(0, 201, Result("C:\\mp3\\a.mp3", nick));
+        QTRY_COMPARE(s.search().results().rowCount(), 1);
+        QCOMPARE(s.search().results().index(0, SearchResultsModel::UserColumn).data(),
+                 QVariant(u"b\u00f6b"_s));
+        s.module().BrowseResultUser(0);
+    } else {
+        s.client->core->chat().pages().RequestBrowse(0, nick);
+    }
+    QCOMPARE(s.a.waitForFrame(211)->payload, nick);
+
+    BrowseModel* model = s.module().browse().view(0);
+    s.a.send(0, 212, nick + " \"C:\\mp3\\b.mp3\" 0 2048 128 44100 5");
+    s.a.send(0, 213);
+    QTRY_COMPARE(model->rowCount(), 1);
+    model->DownloadRow(0);
+    const std::optional<Frame> request = s.a.waitForFrame(203);
+    QVERIFY(request);
+    QCOMPARE(request->payload, nick + " \"C:\\mp3\\b.mp3\"");
 }
 
 void TestSearch::browseWithoutPageChangesNothing()
