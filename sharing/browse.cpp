@@ -74,15 +74,15 @@ void Browse::onFile(int serverIndex, const MessageInput& input)
     if (model->totalRows() == 0)
         Q_EMIT browseTabWanted(serverIndex);
     BrowseRow row;
-    row.file = WireToDisplay(file->file);
+    row.file = WireToDisplay(file->file());
     row.bitrate = file->bitrate;
     row.duration = file->duration;
     row.sizeKb = file->size / 1024;
     row.sampleRate = file->sampleRate;
-    row.folder = WireToDisplay(file->folder);
-    row.remotePath = file->remotePath();
+    row.folder = WireToDisplay(file->folder());
+    row.remotePath = file->path;
     row.size = file->size;
-    if (!model->addFile(std::move(row), file->file))
+    if (!model->addFile(std::move(row), file->file()))
         note(serverIndex, u"browse entry dropped: the browse list is full"_s);
 }
 

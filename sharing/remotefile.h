@@ -9,18 +9,12 @@
 #include <QByteArrayList>
 #include <optional>
 
-// A remote path splits at its last '\\', '/' or ':': the folder keeps that separator, the
-// file is the rest (the whole path when there is none).
-struct RemotePath {
-    QByteArray folder;
-    QByteArray file;
-};
-RemotePath SplitRemotePath(const QByteArray& path);
-
 struct RemoteFile {
     QByteArray nickname;
-    QByteArray folder;
-    QByteArray file;
+    QByteArray path; // folder + file, as sent
+    // A remote path splits at its last '\\', '/' or ':': the folder keeps that separator, the
+    // file is the rest (the whole path when there is none).
+    qsizetype fileStart = 0;
     qint64 size = 0; // bytes
     int bitrate = 0;
     int sampleRate = 0;
@@ -28,7 +22,8 @@ struct RemoteFile {
     QByteArray address;  // decimal IPv4 number as sent (search results only)
     int lineSpeed = 0;   // code 0..10 (search results only)
 
-    QByteArray remotePath() const { return folder + file; }
+    QByteArrayView folder() const { return QByteArrayView(path).first(fileStart); }
+    QByteArrayView file() const { return QByteArrayView(path).sliced(fileStart); }
 };
 
 // Fields of a 201 split into nine: path, digest, size, bitrate, sample rate, duration, nick,

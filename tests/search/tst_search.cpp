@@ -71,6 +71,8 @@ private Q_SLOTS:
     void malformedResults();
     void finishedAndStoppedWithTwoServers();
     void foundCountAndColumns();
+    void sortedViewMergesLaterBatches_data();
+    void sortedViewMergesLaterBatches();
     void duplicatesOnlyForPrivilegedLevels_data();
     void duplicatesOnlyForPrivilegedLevels();
     void downloadGoesToTheTransfers();
@@ -145,9 +147,11 @@ void TestSearch::remotePaths_data()
 void TestSearch::remotePaths()
 {
     QFETCH(QByteArray, path);
-    const RemotePath split = SplitRemotePath(path);
-    QTEST(split.folder, "folder");
-    QTEST(split.file, "file");
+    const std::optional<RemoteFile> file =
+        ParseBrowseEntry({"bob", path, "0", "2048", "128", "44100", "5"});
+    QVERIFY(file);
+    QTEST(file->folder().toByteArray(), "folder");
+    QTEST(file->file().toByteArray(), "file");
 }
 
 void TestSearch::malformedResults_data()
@@ -238,6 +242,49 @@ void TestSearch::foundCountAndColumns()
     s.search().results().sort(SearchResultsModel::UserColumn, Qt::DescendingOrder);
     QCOMPARE(model.index(0, SearchResultsModel::UserColumn).data().toString(), u"Zed"_s);
     QCOMPARE(model.index(2, SearchResultsModel::UserColumn).data().toString(), u"amy"_s);
+}
+
+void TestSearch::sortedViewMergesLaterBatches_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<QStringList>("expected"); // of the column, top to bottom
+    QTest::newRow("file, ties in arrival order")
+        << int(SearchResultsModel::FileColumn) << Qt::AscendingOrder
+        << QStringList{u"a.mp3"_s, u"B.mp3"_s, u"b.mp3"_s, u"c.mp3"_s, u"D.mp3"_s};
+    QTest::newRow("file descending")
+        << int(SearchResultsModel::FileColumn) << Qt::DescendingOrder
+        << QStringList{u"D.mp3"_s, u"c.mp3"_s, u"B.mp3"_s, u"b.mp3"_s, u"a.mp3"_s};
+    QTest::newRow("size as numbers") << int(SearchResultsModel::SizeColumn) << Qt::AscendingOrder
+                                     << QStringList{u"1"_s, u"2"_s, u"9"_s, u"10"_s, u"100"_s};
+}
+
+// Sorting before the results arrive: each batch goes in at its place, the selected row stays
+// selected where it moved to, and ties keep their arrival order.
+void TestSearch::sortedViewMergesLaterBatches()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    TwoServers s;
+    QVERIFY(s.login());
+    SearchResultsModel& model = s.search().results();
+    QAbstractItemModelTester tester(&model);
+    s.search().Start(Words(u"a"_s));
+    model.sort(column, order);
+    s.a.send(0, 201, Result("c.mp3", "bob", "2048"));
+    s.a.send(0, 201, Result("B.mp3", "bob", "10240"));
+    QTRY_COMPARE(model.rowCount(), 2);
+    const QPersistentModelIndex selected = model.index(0, SearchResultsModel::FileColumn);
+    const QString selectedFile = selected.data().toString();
+    s.a.send(0, 201, Result("D.mp3", "bob", "102400"));
+    s.a.send(0, 201, Result("a.mp3", "bob", "1024"));
+    s.a.send(0, 201, Result("b.mp3", "bob", "9216"));
+    QTRY_COMPARE(model.rowCount(), 5);
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.append(model.index(row, column).data().toString());
+    QTEST(shown, "expected");
+    QCOMPARE(selected.data().toString(), selectedFile);
 }
 
 void TestSearch::duplicatesOnlyForPrivilegedLevels_data()
