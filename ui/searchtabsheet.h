@@ -10,6 +10,7 @@
 // sorts by the clicked column (the model sorts itself, so view rows are model rows).
 
 #include <QWidget>
+#include <functional>
 
 class ChatModule;
 class QButtonGroup;
@@ -42,8 +43,10 @@ protected:
 
 private:
     QWidget* buildForm();
+    // A compare box beside its picker, the picker's value label under the picker.
     QWidget* buildFilter(const QString& title, const QString& name, QComboBox** compare,
-                         QScrollBar** picker, QLabel** label, int maximum, int position);
+                         QScrollBar** picker, QLabel** label, int maximum, int position,
+                         const std::function<QString(int)>& valueAt);
     void buildMenu();
     void updatePickerLabels();
     void toggleSearch();
