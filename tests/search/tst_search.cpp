@@ -8,18 +8,24 @@
 #include "protocol/server.h"
 #include "sharing/browse.h"
 #include "sharing/browsemodel.h"
+#include "sharing/iconcache.h"
 #include "sharing/remotefile.h"
 #include "sharing/search.h"
 #include "sharing/searchmodule.h"
 #include "sharing/searchquery.h"
 #include "sharing/searchresultsmodel.h"
+#include "sharing/sharedcatalogue.h"
+#include "sharing/sharingmodule.h"
 #include "tests/connections/clientfixture.h"
 #include "tests/support/fakeserver.h"
 #include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +86,7 @@ private Q_SLOTS:
     void nicknameBytesGoBackAsSent_data();
     void nicknameBytesGoBackAsSent();
     void browseWithoutPageChangesNothing();
+    void browsedFilesShowAnIcon();
 };
 
 void TestSearch::queries_data()
@@ -424,6 +431,33 @@ void TestSearch::browseWithoutPageChangesNothing()
                     .join(u'\n')
                     .contains(u"no browse list"_s));
     QVERIFY(!s.module().browse().view(1));
+}
+
+// A browsed name exists only on the peer's disk: where the desktop has no icon for it as a
+// file, the row shows the plain file icon rather than none.
+void TestSearch::browsedFilesShowAnIcon()
+{
+    struct PlainFileIcons final : QAbstractFileIconProvider {
+        QIcon icon(IconType) const override
+        {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(Qt::red);
+            return QIcon(pixmap);
+        }
+        QIcon icon(const QFileInfo&) const override { return {}; }
+    } provider;
+    TwoServers s;
+    QVERIFY(s.login());
+    IconCache& icons = s.client->core->sharing().catalogue().icons();
+    icons.setProvider(&provider);
+    BrowseModel* model = s.module().browse().view(0);
+    s.module().browse().BrowseUser(0, "bob");
+    s.a.send(0, 212, "bob \"C:\\mp3\\a.nosuchkind\" 0 2048 128 44100 5");
+    QTRY_COMPARE(model->rowCount(), 1);
+    const QIcon shown =
+        model->index(0, BrowseModel::FileColumn).data(Qt::DecorationRole).value<QIcon>();
+    icons.setProvider(nullptr);
+    QVERIFY(!shown.isNull());
 }
 
 int main(int argc, char** argv)
