@@ -17,6 +17,7 @@
 #include "protocol/statuspanels.h"
 #include "sharing/browse.h"
 #include "sharing/browsemodel.h"
+#include "sharing/localfileindex.h"
 #include "sharing/searchmodule.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharesmodel.h"
@@ -47,6 +48,8 @@ ClientCore::ClientCore(const CoreOptions& options, UserPrompts& prompts)
     wireBrowse();
     // Search results and browse lists start their downloads in the transfers' list.
     m_search->setDownloadRequests(&m_transfers->downloads());
+    // Results of files under the download folder are marked as here already.
+    m_search->localFiles().setDownloadFolder(m_transfers->downloadDirectory());
 
     // The share upload announces itself on the server's page.
     QObject::connect(&m_sharing->uploads(), &ShareUploads::serverText, &m_chat->notices(),
@@ -123,15 +126,18 @@ void ClientCore::wirePlayerAndSettings()
                      &SettingsController::debugPanelRemoved);
 }
 
-// Each server page gets its connection's browse list for as long as it exists; every "Browse"
-// of the chat pages runs the one browse request, and the first file of a browse brings the
-// page's "Hotlist" tab forward.
+// Each server page gets its connection's browse list for as long as it exists, with the filter
+// its view shows; every "Browse" of the chat pages runs the one browse request, and the first
+// file of a browse brings the page's "Hotlist" tab forward.
 void ClientCore::wireBrowse()
 {
     Browse& browse = m_search->browse();
     ChatPages& pages = m_chat->pages();
-    QObject::connect(&pages, &ChatPages::pageAdded, &browse, [&browse](ServerPage* page) {
-        page->setBrowseList(browse.OpenView(page->serverIndex()));
+    SearchModule& search = *m_search;
+    QObject::connect(&pages, &ChatPages::pageAdded, &browse, [&browse, &search](ServerPage* page) {
+        BrowseModel* list = browse.OpenView(page->serverIndex());
+        search.AttachBrowseFilter(*list);
+        page->setBrowseList(list);
     });
     QObject::connect(&pages, &ChatPages::pageRemoved, &browse, &Browse::CloseView);
     QObject::connect(&pages, &ChatPages::browseRequested, &browse, &Browse::BrowseUser);

@@ -12,7 +12,7 @@
 // player module (the Shares page's media player control) and the settings dialog's rules.
 //
 // Shutdown: each module added its steps to the connection module's shutdown sequence; the
-// order is: Freeze (uptime clock, Shares view totals), SaveSettings (Tavolin.ini),
+// order is: Freeze (uptime clock, Shares view totals), SaveSettings (Tavolin.ini, downloads.dat),
 // StopWork (scan, share uploads), Disconnect (every server, every record), Release (data
 // port). The objects stay until the core is destroyed, in the reverse of their creation.
 

@@ -108,6 +108,8 @@ SettingsValues SettingsController::LoadSettings()
         QString::number(config.ReadInteger(ConfigKey::TransferTimeout, TransferTimeoutDefault));
     values.packetSize =
         QString::number(config.ReadInteger(ConfigKey::PacketSize, ConfigDefault::PacketSize));
+    values.retryFailedDownloads =
+        config.ReadBool(ConfigKey::RetryFailedDownloads, ConfigDefault::RetryFailedDownloads);
     return values;
 }
 
@@ -208,6 +210,7 @@ void SettingsController::writeValues(const SettingsValues& values, const Numbers
     config.WriteInteger(ConfigKey::ConnectTimeout, numbers.connectTimeout);
     config.WriteInteger(ConfigKey::TransferTimeout, numbers.transferTimeout);
     config.WriteInteger(ConfigKey::PacketSize, numbers.packetSize);
+    config.WriteBool(ConfigKey::RetryFailedDownloads, values.retryFailedDownloads);
 }
 
 bool SettingsController::Flush()

@@ -22,6 +22,8 @@ struct SettingsValues {
     QString connectTimeout;
     QString transferTimeout;
     QString packetSize;
+    // Added since the classic dialog, in a group of their own below the classic ones.
+    bool retryFailedDownloads = true;
 };
 
 // The dialog's number fields.

@@ -9,6 +9,7 @@
 // To add one, write the function and add a row to sections().
 
 #include "bench/bench_chat.h"
+#include "bench/bench_downloadstate.h"
 #include "bench/bench_mpeg.h"
 #include "protocol/framereader.h"
 #include "protocol/wireformat.h"
@@ -21,6 +22,12 @@
 #endif
 #ifdef TAVOLIN_BENCH_SEARCH
 #include "bench/bench_search.h"
+#endif
+#ifdef TAVOLIN_BENCH_TRANSFERS
+#include "bench/bench_transfers.h"
+#endif
+#ifdef TAVOLIN_BENCH_FILTER
+#include "bench/bench_filter.h"
 #endif
 
 #include <QByteArray>
@@ -89,6 +96,8 @@ const QList<Section>& sections()
 #endif
         {"chat", "tagged lines converted and appended to a shown output view; 20 full pages",
          benchChat},
+        {"download_state", "the saved download list: 10,000 rows written and read back",
+         benchDownloadState},
         {"mpeg", "2,000 MP3 files: TMPEGAudio vs TagLib; sync search through 1 GB without frames",
          benchMpeg},
 #ifdef TAVOLIN_BENCH_SHARE
@@ -99,6 +108,14 @@ const QList<Section>& sections()
         {"search", "10k and 100k search results and a 50k-file browse into shown views",
          benchSearch},
 #endif
+#ifdef TAVOLIN_BENCH_TRANSFERS
+        {"transfers", "1 GiB by GET and by SEND between two cores, 20 x 50 MB at once; raw copy",
+         benchTransfers},
+#endif
+#ifdef TAVOLIN_BENCH_FILTER
+        {"filter", "keystrokes of the filter bar over 100k search results in a shown view",
+         benchFilter},
+#endif
     };
     return table;
 }
@@ -107,6 +124,11 @@ const QList<Section>& sections()
 
 int main(int argc, char** argv)
 {
+#ifdef TAVOLIN_BENCH_TRANSFERS
+    // The transfers section runs its uploading core in a child process of this program.
+    if (argc > 1 && std::strcmp(argv[1], "--transfers-peer") == 0)
+        return runTransfersPeer(argc, argv);
+#endif
     if (argc > 1 && std::strcmp(argv[1], "--list") == 0) {
         for (const Section& section : sections())
             std::printf("%-16s %s\n", section.name, section.description);

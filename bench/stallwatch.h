@@ -27,7 +27,9 @@ struct StallWatch {
         while (!done()) {
             if (limit.elapsed() > timeoutMs)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            // Sleeps until an event comes (the tick is one); the overload with a time limit
+            // would not wait, and its spinning would take the CPU from the work it measures.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         longestNs = qMax(longestNs, sinceTick.nsecsElapsed());
         return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The keys of section "Tavolin" in Tavolin.ini. There are exactly these seventeen; the file
-// holds no others.
+// The keys of section "Tavolin" in Tavolin.ini: the seventeen of the classic client, then the
+// keys of the features added since (each with its default below or at its reader).
 //
 // Every reader passes its own default to ConfigStore. Several readers of one key pass different
 // defaults on purpose (the settings dialog shows 180 for transfer_timeout while the transfer
@@ -51,6 +51,12 @@ inline constexpr QStringView MaxDownloads = u"max_downloads";
 // integer: most uploads that hold a slot at once. Defaults differ like max_downloads.
 inline constexpr QStringView MaxUploads = u"max_uploads";
 
+// --- Added since the classic client ---
+
+// boolean: a download that failed for a reason that may pass is tried again by itself, after
+// a growing delay (transfers/retryschedule.h).
+inline constexpr QStringView RetryFailedDownloads = u"retry_failed_downloads";
+
 } // namespace ConfigKey
 
 // Defaults that all readers of the key agree on.
@@ -69,5 +75,6 @@ inline constexpr bool AutoReconnect = false;
 inline constexpr bool TransferSwitchDownload = true;
 inline constexpr int ConnectTimeout = 30;
 inline constexpr int PacketSize = 8192;
+inline constexpr bool RetryFailedDownloads = true;
 
 } // namespace ConfigDefault

@@ -1,5 +1,6 @@
 #include "player/mprisplayer.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -89,10 +90,43 @@ void MprisPlayer::PlayFile(const QString& path)
 
 void MprisPlayer::AddFile(const QString& path)
 {
+    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    if (offersAppend()) {
+        addTrackAfter(uri, QLatin1StringView(VlcAppend));
+        return;
+    }
+    QDBusMessage getTracks = QDBusMessage::createMethodCall(
+        m_service, QLatin1StringView(ObjectPath), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    getTracks.setArguments({QLatin1StringView(TrackListInterface), u"Tracks"_s});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(getTracks), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, uri](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                if (reply.isError()) {
+                    if (m_notify) {
+                        m_notify(description() + u" could not add to its playlist: "_s +
+                                 reply.error().message());
+                    }
+                    return;
+                }
+                const auto tracks = qdbus_cast<QList<QDBusObjectPath>>(reply.value().variant());
+                addTrackAfter(uri,
+                              tracks.isEmpty() ? QLatin1StringView(NoTrack) : tracks.last().path());
+            });
+}
+
+void MprisPlayer::addTrackAfter(const QString& uri, const QString& afterTrack)
+{
     call(QLatin1StringView(TrackListInterface), u"AddTrack"_s,
-         {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
-          QVariant::fromValue(QDBusObjectPath(QLatin1StringView(NoTrack))), false},
-         u"add to its playlist"_s);
+         {uri, QVariant::fromValue(QDBusObjectPath(afterTrack)), false}, u"add to its playlist"_s);
+}
+
+bool MprisPlayer::offersAppend() const
+{
+    // vlc, also with an instance suffix ("vlc.instance42").
+    const QString name = description();
+    return name == u"vlc" || name.startsWith(u"vlc."_s);
 }
 
 void MprisPlayer::call(const QString& interface, const QString& method,

@@ -6,6 +6,11 @@
 // OpenUri and AddFile the track list's AddTrack, which not every player offers: its refusal is
 // said through the notice callback. MPRIS has no balance, so SetPanning does nothing.
 //
+// AddTrack inserts after a track it is given, and at the start when given none, so AddFile
+// first reads the track list and adds after its last track. vlc's list of tracks stays as it
+// was when playback started, which would put a second addition before the first; vlc offers
+// an explicit append instead, which is used for it.
+//
 // Every call is sent without waiting for the answer, so a player that hangs never holds up the
 // program; an error answer becomes a notice.
 
@@ -25,8 +30,10 @@ public:
     static constexpr const char* ObjectPath = "/org/mpris/MediaPlayer2";
     static constexpr const char* PlayerInterface = "org.mpris.MediaPlayer2.Player";
     static constexpr const char* TrackListInterface = "org.mpris.MediaPlayer2.TrackList";
-    // AddTrack's "after this track": none, so the track goes to the end.
+    // AddTrack's "after this track": none, which puts the track at the start of an empty list.
     static constexpr const char* NoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+    // vlc's own AddTrack position: at the end.
+    static constexpr const char* VlcAppend = "/org/mpris/MediaPlayer2/TrackList/Append";
     // How long looking for a player on the bus may take.
     static constexpr int LookupTimeoutMs = 1000;
 
@@ -53,6 +60,8 @@ public:
     void AddFile(const QString& path) override;
 
 private:
+    void addTrackAfter(const QString& uri, const QString& afterTrack);
+    bool offersAppend() const;
     void call(const QString& interface, const QString& method, const QVariantList& arguments,
               const QString& failureText);
 

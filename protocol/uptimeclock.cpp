@@ -102,6 +102,7 @@ void UptimeClock::sample(const QDateTime& now)
     m_trayTip = trayTipText(counters.activeDownloads, down, counters.activeUploads, up);
     m_down = throughputText(u"Down"_s, counters.activeDownloads, down, counters.bytesReceived);
     m_up = throughputText(u"Up"_s, counters.activeUploads, up, counters.bytesSent);
+    m_history.append(now.toMSecsSinceEpoch(), down, up);
 
     m_lastSampleTime = now;
     m_lastReceived = counters.bytesReceived;

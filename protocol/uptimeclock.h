@@ -7,7 +7,10 @@
 // counters and recomputes the rates. A rate is the bytes moved since the previous sample over
 // the time that really passed since it, in kB/s (so over the usual two seconds the byte
 // difference is divided by 2048). The clock and the counters are injected, so that a test can
-// stand at any time of day with any totals.
+// stand at any time of day with any totals. Each sample's rates also go into the history that
+// the speed graph draws, so the graph and the texts never disagree.
+
+#include "protocol/throughputhistory.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -54,6 +57,7 @@ public:
     QString downText() const { return m_down; }
     QString upText() const { return m_up; }
     QString trayTip() const { return m_trayTip; }
+    const ThroughputHistory& history() const { return m_history; }
 
     // Whole hours (at least two digits), then ":mm:ss": 00:05:07, 26:00:01.
     static QString formatUptime(qint64 seconds);
@@ -65,7 +69,7 @@ public:
 
 Q_SIGNALS:
     void uptimeChanged(const QString& text);
-    // Down and Up texts and the tray tip were recomputed.
+    // Down and Up texts, the tray tip and the history were brought up to date.
     void throughputChanged();
 
 private:
@@ -82,4 +86,5 @@ private:
     QString m_down;
     QString m_up;
     QString m_trayTip;
+    ThroughputHistory m_history;
 };

@@ -15,6 +15,9 @@ struct DownloadRequest {
     QByteArray remotePath;
     // The size the result announced; -1 when unknown.
     qint64 size = -1;
+    // A folder download keeps its files together in this sub-folder of the download folder:
+    // one plain name (see DownloadSubFolderName). Empty: the download folder itself.
+    QByteArray subFolder = {};
 };
 
 class DownloadRequests {
@@ -23,4 +26,6 @@ public:
     // The one way to start a download (the record is made, and its negotiation starts when a
     // slot is free).
     virtual void AddDownload(const DownloadRequest& request) = 0;
+    // Whether the download list holds a row for this file of this user on this server already.
+    virtual bool HasDownload(const DownloadRequest& request) const = 0;
 };

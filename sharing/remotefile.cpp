@@ -42,6 +42,12 @@ qsizetype FileNameStart(const QByteArray& path)
 
 } // namespace
 
+RemotePath SplitRemotePath(const QByteArray& path)
+{
+    const qsizetype start = FileNameStart(path);
+    return {path.first(start), path.sliced(start)};
+}
+
 std::optional<RemoteFile> ParseSearchResult(const QByteArrayList& fields)
 {
     if (fields.size() < 9)

@@ -9,13 +9,19 @@
 #include <QByteArrayList>
 #include <optional>
 
+// A remote path splits at its last '\\', '/' or ':': the folder keeps that separator, the
+// file is the rest (the whole path when there is none).
+struct RemotePath {
+    QByteArray folder;
+    QByteArray file;
+};
+RemotePath SplitRemotePath(const QByteArray& path);
+
 struct RemoteFile {
     QByteArray nickname;
-    QByteArray path; // folder + file, as sent
-    // A remote path splits at its last '\\', '/' or ':': the folder keeps that separator, the
-    // file is the rest (the whole path when there is none).
-    qsizetype fileStart = 0;
-    qint64 size = 0; // bytes
+    QByteArray path;         // folder + file, as sent
+    qsizetype fileStart = 0; // where the path splits, as SplitRemotePath splits it
+    qint64 size = 0;         // bytes
     int bitrate = 0;
     int sampleRate = 0;
     qint64 duration = 0; // seconds

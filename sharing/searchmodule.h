@@ -6,14 +6,22 @@
 //
 // Downloads go to the DownloadRequests the client core sets. Until one is set, a download
 // gesture says "Downloads are not available" in the free panel of the status bar.
+//
+// Around the lists: the filter bar's proxies (one over the results, one per browse list, a
+// child of that list), the index of the files here already that marks their rows, and the
+// folder downloads.
 
 #include <QObject>
 #include <QString>
 #include <memory>
 
 class Browse;
+class BrowseModel;
 class ConnectionModule;
 class DownloadRequests;
+class FolderDownload;
+class LocalFileIndex;
+class ResultFilterProxy;
 class Search;
 class SharingModule;
 struct DownloadRequest;
@@ -28,6 +36,12 @@ public:
 
     Search& search() const { return *m_search; }
     Browse& browse() const { return *m_browse; }
+    LocalFileIndex& localFiles() const { return *m_localFiles; }
+    FolderDownload& folders() const { return *m_folders; }
+    // What the results view shows.
+    ResultFilterProxy& filteredResults() const { return *m_filteredResults; }
+    // What a browse view shows (see BrowseFilterOf), with its marks and folder downloads.
+    ResultFilterProxy& AttachBrowseFilter(BrowseModel& list);
 
     // Not owned; null until the transfers are wired.
     void setDownloadRequests(DownloadRequests* requests) { m_downloads = requests; }
@@ -40,10 +54,17 @@ public:
     void DownloadResult(int row);
     // "Browse" of the results menu: the row's user on the row's connection.
     void BrowseResultUser(int row);
+    // "Download Folder" of the results menu: the row's folder from the row's user.
+    void DownloadResultFolder(int row);
 
 private:
+    void watchSharedFiles(SharingModule& sharing);
+
     ConnectionModule& m_connection;
     std::unique_ptr<Search> m_search;
     std::unique_ptr<Browse> m_browse;
+    std::unique_ptr<LocalFileIndex> m_localFiles;
+    std::unique_ptr<ResultFilterProxy> m_filteredResults;
+    std::unique_ptr<FolderDownload> m_folders;
     DownloadRequests* m_downloads = nullptr;
 };

@@ -8,9 +8,10 @@ TDownloads::TDownloads(TransferEnvironment& environment, QObject* parent)
 }
 
 TDownload* TDownloads::AddDownload(int serverIndex, const QByteArray& nick,
-                                   const QByteArray& fileName)
+                                   const QByteArray& fileName, const QByteArray& subFolder)
 {
     auto* download = new TDownload(*this, fileName, nick, serverIndex);
+    download->setSubFolder(subFolder);
     append(download);
     Q_EMIT downloadAdded();
     download->SetStatus(activeCount() < limit() ? TransferStatus::GettingInfo
@@ -22,7 +23,12 @@ void TDownloads::AddDownload(const DownloadRequest& request)
 {
     if (request.nickname.isEmpty() || request.remotePath.isEmpty())
         return;
-    AddDownload(request.serverIndex, request.nickname, request.remotePath);
+    AddDownload(request.serverIndex, request.nickname, request.remotePath, request.subFolder);
+}
+
+bool TDownloads::HasDownload(const DownloadRequest& request) const
+{
+    return findFirst(request.serverIndex, request.nickname, request.remotePath) != nullptr;
 }
 
 TDownload* TDownloads::download(int index) const
@@ -34,15 +40,56 @@ void TDownloads::StartNext()
 {
     if (activeCount() >= limit())
         return;
-    if (TTransfer* next = firstQueued())
+    if (TDownload* next = firstStartable())
         next->SetStatus(TransferStatus::GettingInfo);
+}
+
+TDownload* TDownloads::firstStartable() const
+{
+    for (int i = 0; i < Count(); ++i) {
+        TDownload* candidate = download(i);
+        if (candidate->status() == TransferStatus::Queued && !candidate->waitsForServer())
+            return candidate;
+    }
+    return nullptr;
 }
 
 void TDownloads::Retry(int index)
 {
-    TTransfer* transfer = Get(index);
-    if (transfer && IsRetryable(transfer->status()))
-        transfer->SetStatus(TransferStatus::GettingInfo);
+    TDownload* transfer = download(index);
+    if (!transfer || !IsRetryable(transfer->status()))
+        return;
+    transfer->setRetriesDone(0);
+    transfer->SetStatus(TransferStatus::GettingInfo);
+}
+
+TDownload* TDownloads::restoreDownload(int serverIndex, const QByteArray& nick,
+                                       const QByteArray& fileName)
+{
+    auto* download = new TDownload(*this, fileName, nick, serverIndex);
+    append(download);
+    return download;
+}
+
+void TDownloads::releaseWaitingFor(int serverIndex)
+{
+    for (int i = 0; i < Count(); ++i) {
+        TDownload* waiting = download(i);
+        if (waiting->serverIndex() == serverIndex)
+            waiting->setWaitsForServer(false);
+    }
+    // StartNext promotes one at a time; stop as soon as one call changes nothing.
+    while (activeCount() < limit()) {
+        const int before = activeCount();
+        StartNext();
+        if (activeCount() == before)
+            break;
+    }
+}
+
+void TDownloads::attemptFailed(TDownload* download)
+{
+    Q_EMIT downloadFailed(download);
 }
 
 namespace {

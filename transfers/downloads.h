@@ -17,14 +17,27 @@ class TDownloads final : public TTransferList, public DownloadRequests {
 public:
     explicit TDownloads(TransferEnvironment& environment, QObject* parent = nullptr);
 
-    TDownload* AddDownload(int serverIndex, const QByteArray& nick, const QByteArray& fileName);
+    // `subFolder`: the sub-folder of the download folder the file goes into (folder downloads).
+    TDownload* AddDownload(int serverIndex, const QByteArray& nick, const QByteArray& fileName,
+                           const QByteArray& subFolder = {});
     void AddDownload(const DownloadRequest& request) override;
+    bool HasDownload(const DownloadRequest& request) const override;
     TDownload* download(int index) const;
     void RemoveDownload(int index) { Remove(index); }
     void StartNext() override;
     void StartNextDownload() { StartNext(); }
-    // "Getting info" again, whatever the limit says (the Retry command).
+    // "Getting info" again, whatever the limit says (the Retry command). The automatic tries
+    // start counting again.
     void Retry(int index);
+
+    // A download read back from the saved list: appended with no status change and no entry
+    // action; the caller restores its state.
+    TDownload* restoreDownload(int serverIndex, const QByteArray& nick, const QByteArray& fileName);
+    // The server logged in: its downloads that waited for it may start, as many as the slots
+    // allow, in list order.
+    void releaseWaitingFor(int serverIndex);
+    // An attempt of a download ended in an error (its slot is back).
+    void attemptFailed(TDownload* download);
 
     // Lookups for the server's answers, as each one scans.
     TDownload* findLast(int serverIndex, const QByteArray& nick, const QByteArray& fileName) const;
@@ -36,4 +49,9 @@ public:
 Q_SIGNALS:
     // A download was added: the Transfers page may come forward (transfer_switch_download).
     void downloadAdded();
+    void downloadFailed(TDownload* download);
+
+private:
+    // The first queued download that may start now.
+    TDownload* firstStartable() const;
 };

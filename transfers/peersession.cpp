@@ -5,6 +5,7 @@
 #include "protocol/wiretext.h"
 #include "transfers/download.h"
 #include "transfers/incomingconnection.h"
+#include "transfers/partialfile.h"
 #include "transfers/transferenvironment.h"
 #include "transfers/transferlist.h"
 #include "transfers/upload.h"
@@ -19,6 +20,23 @@ namespace {
 
 const QString NotSharedReason = u"File not shared"_s;
 const QString InvalidRequestReason = u"Invalid request"_s;
+
+// Network trouble that a later try may not meet: the peer or the way to it was down, slow or
+// cut off. Errors of our own socket layer are not among them.
+bool MayPass(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::TemporaryError:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -128,13 +146,8 @@ void PeerSession::afterGreeting()
     const QByteArray nick = transfer->environment().ownNickname(transfer->serverIndex());
     QString error;
     if (m_part == Part::Fetch) {
-        if (!openPartialFile(&error)) {
-            fail(error);
-            return;
-        }
-        m_phase = Phase::Reply;
-        sendText("GET");
-        sendText(PeerWire::BuildRequestLine(nick, transfer->fileName(), m_file.size()));
+        // "GET" goes out once the partial file is open and its length known.
+        openPartialFile();
         return;
     }
     bool notShared = false;
@@ -179,8 +192,8 @@ void PeerSession::readReply(bool settled)
         beginReceiving(*number);
         if (m_phase == Phase::Data && !data.isEmpty())
             receiveData(data);
-        else if (m_phase == Phase::Data && m_socket->bytesAvailable() > 0)
-            onReadyRead();
+        // The rest may be in the socket already, with no readyRead to come for it.
+        readIncomingData(false);
     } else {
         if (*number > m_file.size()) {
             fail(InvalidRequestReason);
@@ -219,26 +232,52 @@ void PeerSession::startServeGet(const QByteArray& offsetText)
 void PeerSession::startAcceptSend(const QByteArray& sizeText)
 {
     m_phase = Phase::Reply;
-    TTransfer* download = m_transfer;
-    download->SetStatus(TransferStatus::Connecting);
+    m_sizeText = sizeText;
+    m_transfer->SetStatus(TransferStatus::Connecting);
     if (!m_transfer)
         return;
-    QString error;
-    if (!openPartialFile(&error)) {
-        download->environment().send(download->serverIndex(), MessageType::TransferFirewallError,
-                                     {download->nick(), '"' + download->fileName() + '"'});
-        refuse("FILE ERROR", error);
+    // The offset goes out once the partial file is open and its length known.
+    openPartialFile();
+}
+
+void PeerSession::onPartialOpened(qint64 size)
+{
+    if (m_phase != Phase::Opening)
+        return;
+    m_offset = size;
+    if (m_part == Part::Fetch) {
+        TTransfer* transfer = m_transfer;
+        const QByteArray nick = transfer->environment().ownNickname(transfer->serverIndex());
+        m_phase = Phase::Reply;
+        sendText("GET");
+        sendText(PeerWire::BuildRequestLine(nick, transfer->fileName(), m_offset));
+        // A peer that answered early left its bytes in the socket.
+        if (m_socket->bytesAvailable() > 0)
+            onReadyRead();
         return;
     }
-    const std::optional<qint64> size = PeerWire::ToNumber(sizeText);
-    if (!size) {
+    const std::optional<qint64> fileSize = PeerWire::ToNumber(m_sizeText);
+    if (!fileSize) {
         fail(InvalidRequestReason);
         return;
     }
-    const qint64 offset = m_file.size();
-    beginReceiving(*size);
+    beginReceiving(*fileSize);
     if (m_phase == Phase::Data || m_phase == Phase::Done)
-        sendText(QByteArray::number(offset));
+        sendText(QByteArray::number(m_offset));
+    if (m_phase == Phase::Data && m_socket->bytesAvailable() > 0)
+        onReadyRead();
+}
+
+void PeerSession::onDiskFailed(const QString& reason)
+{
+    if (m_phase == Phase::Opening && m_part == Part::AcceptSend) {
+        TTransfer* download = m_transfer;
+        download->environment().send(download->serverIndex(), MessageType::TransferFirewallError,
+                                     {download->nick(), '"' + download->fileName() + '"'});
+        refuse("FILE ERROR", reason);
+        return;
+    }
+    fail(reason);
 }
 
 // --- Data phase ---
@@ -246,7 +285,8 @@ void PeerSession::startAcceptSend(const QByteArray& sizeText)
 void PeerSession::beginReceiving(qint64 size)
 {
     m_size = size;
-    m_position = m_file.size();
+    m_position = m_offset;
+    m_received = m_offset;
     m_phase = Phase::Data;
     m_idle->start();
     m_transfer->beginDataPhase(size, m_position);
@@ -275,36 +315,69 @@ void PeerSession::beginSending(qint64 size, qint64 offset)
 
 void PeerSession::receiveData(const QByteArray& bytes)
 {
-    const qint64 wanted = std::min<qint64>(bytes.size(), m_size - m_position);
+    const qint64 wanted = std::min<qint64>(bytes.size(), m_size - m_received);
     if (wanted <= 0)
         return;
     // Bytes beyond the announced size are not part of the file.
-    if (m_file.write(bytes.constData(), wanted) != wanted) {
-        fail(m_file.errorString());
+    m_partial->write(wanted == bytes.size() ? bytes : bytes.left(qsizetype(wanted)));
+    m_received += wanted;
+    m_idle->start();
+    // The disk is behind: the peer waits (the socket's buffer fills, then TCP holds it back).
+    if (m_partial->queuedBytes() >= DiskQueueCap)
+        m_paused = true;
+}
+
+void PeerSession::readIncomingData(bool evenWhenPaused)
+{
+    while (m_phase == Phase::Data && (evenWhenPaused || !m_paused) &&
+           m_socket->bytesAvailable() > 0)
+        receiveData(m_socket->read(ReadBufferSize));
+}
+
+void PeerSession::onPartialWritten(qint64 bytes)
+{
+    if (m_phase != Phase::Data)
+        return;
+    m_position += bytes;
+    m_idle->start();
+    m_transfer->addProgress(bytes);
+    if (m_position >= m_size) {
+        complete();
         return;
     }
-    m_position += wanted;
-    m_idle->start();
-    m_transfer->addProgress(wanted);
-    if (m_position >= m_size)
-        complete();
+    if (m_paused && m_partial->queuedBytes() <= DiskQueueCap / 2) {
+        m_paused = false;
+        readIncomingData(false);
+    }
+}
+
+bool PeerSession::receivedEverything()
+{
+    if (m_phase != Phase::Data || !isReceiving())
+        return false;
+    // What the socket still holds is taken whatever the disk's pace: the peer has gone.
+    readIncomingData(true);
+    return m_received >= m_size;
 }
 
 void PeerSession::pump()
 {
-    const qint64 block = m_transfer->environment().packetSize();
-    QByteArray buffer;
+    // packet_size was a pacing unit; blocks of at least SendBlock keep the number of reads,
+    // socket writes and event-loop turns per megabyte low.
+    const qint64 block = std::max<qint64>(SendBlock, m_transfer->environment().packetSize());
     while (m_phase == Phase::Data && m_position < m_size &&
            m_socket->bytesToWrite() < WriteQueueCap) {
-        buffer.resize(qsizetype(std::min(block, m_size - m_position)));
+        // A fresh block each time: the socket keeps it as it is instead of copying it.
+        QByteArray buffer(qsizetype(std::min(block, m_size - m_position)), Qt::Uninitialized);
         const qint64 got = m_file.read(buffer.data(), buffer.size());
         if (got <= 0) {
             // The file shrank or cannot be read: never loop on it.
             fail(got < 0 ? m_file.errorString() : u"File shrank"_s);
             return;
         }
+        buffer.truncate(qsizetype(got));
         m_position += got;
-        m_socket->write(buffer.constData(), got);
+        m_socket->write(buffer);
         m_transfer->addProgress(got);
     }
     if (m_phase == Phase::Data && m_position >= m_size && m_socket->bytesToWrite() == 0)
@@ -322,10 +395,12 @@ void PeerSession::onReadyRead()
     case Phase::Reply:
         readReply(false);
         break;
+    case Phase::Opening:
+        // Left in the socket until the partial file is open.
+        break;
     case Phase::Data:
-        if (m_part == Part::Fetch || m_part == Part::AcceptSend) {
-            while (m_phase == Phase::Data && m_socket->bytesAvailable() > 0)
-                receiveData(m_socket->read(ReadBufferSize));
+        if (isReceiving()) {
+            readIncomingData(false);
         } else {
             // A peer has nothing to say while it receives.
             m_socket->read(ReadBufferSize);
@@ -354,49 +429,54 @@ void PeerSession::onSettled()
 
 void PeerSession::onIdle()
 {
-    fail(u"Timed out"_s);
+    failMayPass(u"Timed out"_s);
 }
 
-void PeerSession::onSocketError(QAbstractSocket::SocketError)
+void PeerSession::onSocketError(QAbstractSocket::SocketError error)
 {
-    if (m_phase == Phase::Done)
+    // A peer that closes after its last byte has done its part; the disk finishes ours.
+    if (m_phase == Phase::Done || receivedEverything())
         return;
     // What arrived before the close still counts (a size and the last data, or an error text).
     if (m_socket->bytesAvailable() > 0)
         onReadyRead();
     if (m_phase == Phase::Reply && !m_in.isEmpty())
         readReply(true);
-    if (m_phase != Phase::Done)
+    if (m_phase == Phase::Done)
+        return;
+    if (MayPass(error))
+        failMayPass(SocketErrorText(m_socket->errorString()));
+    else
         fail(SocketErrorText(m_socket->errorString()));
 }
 
 void PeerSession::onDisconnected()
 {
-    if (m_phase == Phase::Done)
+    if (m_phase == Phase::Done || receivedEverything())
         return;
     if (m_socket->bytesAvailable() > 0)
         onReadyRead();
     if (m_phase == Phase::Reply && !m_in.isEmpty())
         readReply(true);
     if (m_phase != Phase::Done)
-        fail(u"Connection closed by peer"_s);
+        failMayPass(u"Connection closed by peer"_s);
 }
 
 // --- Files ---
 
-bool PeerSession::openPartialFile(QString* error)
+void PeerSession::openPartialFile()
 {
+    m_phase = Phase::Opening;
     const QByteArray path = static_cast<TDownload*>(m_transfer.data())->incompletePath();
     if (path.isEmpty()) {
-        *error = u"Invalid file name"_s;
-        return false;
+        onDiskFailed(u"Invalid file name"_s);
+        return;
     }
-    m_file.setFileName(QFile::decodeName(path));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        *error = m_file.errorString();
-        return false;
-    }
-    return true;
+    m_partial = new PartialFile(m_transfer->environment().disk(), this);
+    connect(m_partial, &PartialFile::opened, this, &PeerSession::onPartialOpened);
+    connect(m_partial, &PartialFile::written, this, &PeerSession::onPartialWritten);
+    connect(m_partial, &PartialFile::failed, this, &PeerSession::onDiskFailed);
+    m_partial->open(path);
 }
 
 bool PeerSession::openSharedFile(QString* error, bool* notShared)
@@ -408,7 +488,7 @@ bool PeerSession::openSharedFile(QString* error, bool* notShared)
         return false;
     }
     m_file.setFileName(QFile::decodeName(path));
-    if (!m_file.open(QIODevice::ReadOnly)) {
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *error = m_file.errorString();
         return false;
     }
@@ -438,6 +518,12 @@ void PeerSession::fail(const QString& reason)
     endAttempt(reason);
 }
 
+void PeerSession::failMayPass(const QString& reason)
+{
+    m_failureCause = FailureCause::MayPass;
+    endAttempt(reason);
+}
+
 void PeerSession::endAttempt(const QString& result)
 {
     if (m_phase == Phase::Done)
@@ -453,7 +539,7 @@ void PeerSession::endAttempt(const QString& result)
         m_transfer = nullptr;
         if (transfer->worker() == this)
             transfer->setWorker(nullptr);
-        transfer->setResult(completed ? u"Completed"_s : result);
+        transfer->setResult(completed ? u"Completed"_s : result, m_failureCause);
         transfer->Finish();
     }
     deleteLater();

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QTimer>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +17,13 @@ namespace {
 QString KilobytesText(qint64 bytes)
 {
     return QString::number(bytes / 1024) + u"kb"_s;
+}
+
+// "512kb/50%": what is on disk, and its share of the whole.
+QString ProgressText(qint64 position, qint64 size)
+{
+    const qint64 percent = size > 0 ? position * 100 / size : 0;
+    return KilobytesText(position) + u"/"_s + QString::number(percent) + u"%"_s;
 }
 
 } // namespace
@@ -98,8 +106,27 @@ void TTransfer::Finish()
 
 void TTransfer::OnTimeout()
 {
-    m_result = u"Timed out"_s;
+    // The time-out that ends a both-firewalled attempt still ends it for that reason.
+    const FailureCause cause = m_failureCause == FailureCause::BothFirewalled
+                                   ? FailureCause::BothFirewalled
+                                   : FailureCause::MayPass;
+    setResult(u"Timed out"_s, cause);
     Finish();
+}
+
+void TTransfer::restoreState(TransferStatus status, const QString& reason, qint64 size,
+                             qint64 position)
+{
+    m_status = status;
+    m_reason = status == TransferStatus::Error ? reason : QString();
+    setColour(StatusColour(status));
+    m_size = size;
+    m_position = position;
+    if (size > 0) {
+        setSizeText(size);
+        m_progressText = ProgressText(position, size);
+    }
+    changed();
 }
 
 bool TTransfer::isTimeoutRunning() const
@@ -140,15 +167,22 @@ bool TTransfer::UpdateProgress()
     if (done <= 0 || elapsedMs <= 0)
         return false;
     const double seconds = double(elapsedMs) / 1000.0;
-    m_elapsedText = FormatMinSec(qint64(seconds));
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    m_speedText = locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s;
     const qint64 left = std::max<qint64>(0, m_size - m_position);
-    m_remainingText = FormatMinSec(qint64(seconds * double(left) / double(done)));
-    const qint64 percent = m_size > 0 ? m_position * 100 / m_size : 0;
-    m_progressText = KilobytesText(m_position) + u"/"_s + QString::number(percent) + u"%"_s;
-    return true;
+    const std::array<QString, 4> texts{
+        ProgressText(m_position, m_size),
+        locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s,
+        FormatMinSec(qint64(seconds)),
+        FormatMinSec(qint64(seconds * double(left) / double(done))),
+    };
+    const bool changed = texts[0] != m_progressText || texts[1] != m_speedText ||
+                         texts[2] != m_elapsedText || texts[3] != m_remainingText;
+    m_progressText = texts[0];
+    m_speedText = texts[1];
+    m_elapsedText = texts[2];
+    m_remainingText = texts[3];
+    return changed;
 }
 
 void TTransfer::startTimeout()

@@ -14,6 +14,7 @@
 // transfer removed while its session ends is never touched.
 
 #include "transfers/peersession.h"
+#include "transfers/retryschedule.h"
 #include "transfers/transferstatus.h"
 
 #include <QByteArray>
@@ -63,9 +64,16 @@ public:
 
     // --- State ---
     TransferStatus status() const { return m_status; }
-    QString statusText() const { return StatusText(m_kind, m_status, m_reason); }
+    QString statusText() const { return StatusText(m_kind, m_status, m_reason) + statusNote(); }
+    QString reason() const { return m_reason; }
     QString result() const { return m_result; }
-    void setResult(const QString& result) { m_result = result; }
+    // The outcome of the attempt, and whether a failure may pass by itself.
+    void setResult(const QString& result, FailureCause cause = FailureCause::Lasting)
+    {
+        m_result = result;
+        m_failureCause = cause;
+    }
+    FailureCause failureCause() const { return m_failureCause; }
     bool holdsSlot() const { return m_holdsSlot; }
     QColor colour() const { return m_colour; }
 
@@ -74,6 +82,12 @@ public:
     void OnTimeout();
     virtual void Complete() = 0;
     bool isTimeoutRunning() const;
+    // Whether Abort (and Delete) stop it first: waiting or running, by default.
+    virtual bool isAbortable() const { return IsAbortable(m_status); }
+    // A row read back from the saved download list: its state and figures as they were, with
+    // no entry action (nothing is sent, no slot is taken, no file is moved). `position` is
+    // what is on disk.
+    void restoreState(TransferStatus status, const QString& reason, qint64 size, qint64 position);
 
     // --- The worker of the current attempt ---
     PeerSession* worker() const { return m_worker; }
@@ -105,6 +119,8 @@ protected:
 
     // The entry action of a status that was just entered.
     virtual void entryAction(TransferStatus status) = 0;
+    // Added to the Status text (a pending retry's time); empty by default.
+    virtual QString statusNote() const { return {}; }
 
     void startTimeout();
     void stopTimeout();
@@ -141,6 +157,7 @@ private:
     TransferStatus m_status = TransferStatus::Queued;
     QString m_reason;
     QString m_result;
+    FailureCause m_failureCause = FailureCause::Lasting;
     bool m_holdsSlot = false;
     QColor m_colour;
     QTimer* m_timeout = nullptr;

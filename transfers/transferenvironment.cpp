@@ -5,6 +5,7 @@
 #include "protocol/server.h"
 #include "protocol/servers.h"
 #include "protocol/wiretext.h"
+#include "transfers/diskwork.h"
 
 #include <algorithm>
 
@@ -24,8 +25,11 @@ TransferEnvironment::TransferEnvironment(TServers& servers, ConfigStore& config,
     , m_now(std::move(now))
     , m_incompleteDirectory(std::move(incompleteDirectory))
     , m_downloadDirectory(std::move(downloadDirectory))
+    , m_disk(std::make_unique<DiskWork>())
 {
 }
+
+TransferEnvironment::~TransferEnvironment() = default;
 
 QByteArray TransferEnvironment::ownNickname(int serverIndex) const
 {

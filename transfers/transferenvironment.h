@@ -9,9 +9,11 @@
 
 #include <QByteArrayList>
 #include <QString>
+#include <memory>
 
 class ConfigStore;
 class DataPort;
+class DiskWork;
 class SharedCatalogue;
 class TServers;
 
@@ -30,6 +32,7 @@ public:
     TransferEnvironment(TServers& servers, ConfigStore& config, SharedCatalogue& catalogue,
                         DataPort& dataPort, UptimeClock::Now now, QString incompleteDirectory,
                         QString downloadDirectory);
+    ~TransferEnvironment();
 
     TServers& servers() const { return m_servers; }
     ConfigStore& config() const { return m_config; }
@@ -38,6 +41,8 @@ public:
     QDateTime now() const { return m_now(); }
     QString incompleteDirectory() const { return m_incompleteDirectory; }
     QString downloadDirectory() const { return m_downloadDirectory; }
+    // The file work of downloads, off the event loop.
+    DiskWork& disk() const { return *m_disk; }
 
     // Our nickname on a server: its record's, else the configured default.
     QByteArray ownNickname(int serverIndex) const;
@@ -59,6 +64,7 @@ public:
     // Tests only: shorter floors, so that a test need not wait 30 s for a time-out.
     void setMinimumTimeoutForTests(int ms) { m_minimumTimeoutMs = ms; }
     void setDataIdleForTests(int ms) { m_dataIdleMs = ms; }
+    void setClockForTests(UptimeClock::Now now) { m_now = std::move(now); }
 
 private:
     TServers& m_servers;
@@ -68,6 +74,7 @@ private:
     UptimeClock::Now m_now;
     const QString m_incompleteDirectory;
     const QString m_downloadDirectory;
+    std::unique_ptr<DiskWork> m_disk;
     quint64 m_bytesReceived = 0;
     quint64 m_bytesSent = 0;
     int m_minimumTimeoutMs = MinimumTimeoutMs;

@@ -62,7 +62,7 @@ void TTransferList::setLimit(int newLimit)
 void TTransferList::Abort(int index)
 {
     TTransfer* transfer = Get(index);
-    if (transfer && IsAbortable(transfer->status()))
+    if (transfer && transfer->isAbortable())
         transfer->SetStatus(TransferStatus::Aborted);
 }
 

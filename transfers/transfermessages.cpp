@@ -88,7 +88,9 @@ void TransferMessages::HandleDownloadAck(int serverIndex, const QByteArrayList& 
         return;
     }
     // The slot and the time-out stay: the time-out ends the attempt.
-    download->SetStatus(TransferStatus::Error, QStringLiteral("Both parts are firewalled"));
+    const QString reason = QStringLiteral("Both parts are firewalled");
+    download->setResult(reason, FailureCause::BothFirewalled);
+    download->SetStatus(TransferStatus::Error, reason);
 }
 
 void TransferMessages::HandleAltDownloadAck(int serverIndex, const QByteArrayList& fields)
@@ -119,7 +121,7 @@ void TransferMessages::HandleGetError(int, const QByteArrayList& fields)
     // Only an attempt that is waiting for the server ends here.
     if (download->status() != TransferStatus::GettingInfo)
         return;
-    download->setResult(QStringLiteral("File not available"));
+    download->setResult(QStringLiteral("File not available"), FailureCause::MayPass);
     download->Finish();
 }
 

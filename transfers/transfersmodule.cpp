@@ -8,7 +8,9 @@
 #include "protocol/uptimeclock.h"
 #include "sharing/sharingmodule.h"
 #include "transfers/dataportlistener.h"
+#include "transfers/downloadretries.h"
 #include "transfers/downloads.h"
+#include "transfers/downloadstore.h"
 #include "transfers/incomingconnection.h"
 #include "transfers/transferenvironment.h"
 #include "transfers/transfermessages.h"
@@ -32,6 +34,7 @@ TransfersModule::TransfersModule(ConnectionModule& connection, SharingModule& sh
                      [this] { m_dataPort->SetListening(false); });
 
     wireTransfers(connection, sharing);
+    wireSavedList(connection);
 
     connection.shutdownSequence().add(
         ShutdownSequence::Phase::Release, u"data port closed"_s, [this] {
@@ -77,6 +80,24 @@ void TransfersModule::wireTransfers(ConnectionModule& connection, SharingModule&
                                       [this] {
                                           m_downloads->AbortAndRemoveAll();
                                           m_uploads->AbortAndRemoveAll();
+                                      });
+}
+
+void TransfersModule::wireSavedList(ConnectionModule& connection)
+{
+    m_retries = std::make_unique<DownloadRetries>(*m_downloads, *m_environment);
+    m_store = std::make_unique<DownloadStore>(*m_downloads, connection.serverList(),
+                                              connection.prompts(), connection.startDirectory());
+    m_store->restore();
+    m_retries->adoptPending();
+    // Downloads that wait for their server start once it knows our data port.
+    QObject::connect(&connection.login(), &LoginHandler::loginAcknowledged, m_downloads.get(),
+                     &TDownloads::releaseWaitingFor);
+    // Written before the transfers are aborted, so that the file keeps the list as it was.
+    connection.shutdownSequence().add(ShutdownSequence::Phase::SaveSettings,
+                                      u"download list written"_s, [this] {
+                                          m_store->flush();
+                                          m_store->freeze();
                                       });
 }
 

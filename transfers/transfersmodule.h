@@ -8,7 +8,12 @@
 // It holds the download and upload lists, the handlers of the server's transfer messages and
 // the routing of peers that reach the data port.
 //
-// Its shutdown steps: every transfer is aborted and removed, downloads first, keeping partial
+// The download list is kept in downloads.dat (DownloadStore): read back at start-up, its
+// waiting rows start once their server logs in; failed downloads are retried by themselves
+// (DownloadRetries).
+//
+// Its shutdown steps: the download list is written and no longer changes on disk
+// (SaveSettings); every transfer is aborted and removed, downloads first, keeping partial
 // files (StopWork); the listener is switched off once no connection is left (Release).
 
 #include <QString>
@@ -16,6 +21,8 @@
 
 class ConnectionModule;
 class DataPortListener;
+class DownloadRetries;
+class DownloadStore;
 class SharingModule;
 class TDownloads;
 class TUploads;
@@ -40,10 +47,13 @@ public:
     TDownloads& downloads() const { return *m_downloads; }
     TUploads& uploads() const { return *m_uploads; }
     TransferMessages& messages() const { return *m_messages; }
+    DownloadStore& store() const { return *m_store; }
+    DownloadRetries& retries() const { return *m_retries; }
 
 private:
     void createFolders(const QString& startDirectory);
     void wireTransfers(ConnectionModule& connection, SharingModule& sharing);
+    void wireSavedList(ConnectionModule& connection);
 
     ConnectionModule& m_connection;
     QString m_downloadDirectory;
@@ -53,4 +63,6 @@ private:
     std::unique_ptr<TDownloads> m_downloads;
     std::unique_ptr<TUploads> m_uploads;
     std::unique_ptr<TransferMessages> m_messages;
+    std::unique_ptr<DownloadRetries> m_retries;
+    std::unique_ptr<DownloadStore> m_store;
 };

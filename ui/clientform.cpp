@@ -26,6 +26,7 @@
 #include "ui/serverstabsheet.h"
 #include "ui/settingsform.h"
 #include "ui/sharestabsheet.h"
+#include "ui/speedgraph.h"
 #include "ui/splashscreen.h"
 #include "ui/transferstabsheet.h"
 
@@ -110,6 +111,7 @@ void TClientForm::createPages()
     m_pageControl->addTab(m_sharesTabSheet, u"Shares"_s);
     m_transfersTabSheet =
         new TransfersTabSheet(m_core.transfers(), m_core.chat(), m_core.prompts());
+    m_transfersTabSheet->addPaneBelowLists(u" Speed"_s, new SpeedGraph(connection.uptime()));
     m_pageControl->addTab(m_transfersTabSheet, u"Transfers"_s);
 
     m_pageControl->setCurrentIndex(m_core.viewState().mainPage());

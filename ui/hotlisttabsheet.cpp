@@ -7,6 +7,8 @@
 #include "chat/serverpage.h"
 #include "protocol/wiretext.h"
 #include "sharing/browsemodel.h"
+#include "sharing/resultfilterproxy.h"
+#include "ui/filterbar.h"
 #include "ui/networktext.h"
 
 #include <QHeaderView>
@@ -45,11 +47,9 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     for (QTreeView* list : m_lists)
         lists->addWidget(list);
 
-    m_browse = newList(u"BrowseElTree"_s);
-    m_browse->setAccessibleName(u"Browsed files"_s);
     auto* columns = new QSplitter(Qt::Horizontal);
     columns->addWidget(lists);
-    columns->addWidget(m_browse);
+    columns->addWidget(buildBrowseView());
     columns->setStretchFactor(0, 0);
     columns->setStretchFactor(1, 1);
     columns->setSizes({ListWidths[0][0] + ListWidths[0][1] + 20, 500});
@@ -79,10 +79,7 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     connect(&serverPage, &ServerPage::hotlistModelChanged, this, &THotlistTabSheet::bindModel);
     bindBrowseList();
     connect(&serverPage, &ServerPage::browseListChanged, this, &THotlistTabSheet::bindBrowseList);
-    connect(m_browse, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (m_browseList && index.isValid())
-            m_browseList->DownloadRow(index.row());
-    });
+    buildBrowseMenu();
 
     m_hotlistMenu = new QMenu(this);
     m_hotlistMenu->setObjectName(u"HotlistPopupMenu"_s);
@@ -141,6 +138,62 @@ QTreeView* THotlistTabSheet::newList(const QString& objectName)
     return list;
 }
 
+QWidget* THotlistTabSheet::buildBrowseView()
+{
+    m_browse = newList(u"BrowseElTree"_s);
+    m_browse->setAccessibleName(u"Browsed files"_s);
+    m_browseFilter = new TFilterBar(u"Browse"_s);
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_browseFilter);
+    layout->addWidget(m_browse, 1);
+    connect(m_browse, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (m_browseList && m_browseShown && index.isValid())
+            m_browseList->DownloadRow(m_browseShown->sourceRow(index.row()));
+    });
+    return box;
+}
+
+void THotlistTabSheet::buildBrowseMenu()
+{
+    m_browseMenu = new QMenu(this);
+    m_browseMenu->setObjectName(u"BrowsePopupMenu"_s);
+    m_browseMenu->addAction(u"Download"_s, this, [this] {
+        if (m_browseList)
+            m_browseList->DownloadRow(selectedBrowseRow());
+    });
+    m_browseFolderAction = m_browseMenu->addAction(u"Download Folder"_s, this, [this] {
+        const QModelIndexList rows = m_browse->selectionModel()->selectedRows();
+        if (m_browseShown && !rows.isEmpty())
+            m_browseShown->DownloadFolder(rows.constFirst().row());
+    });
+    m_browse->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_browse, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        prepareBrowseMenu(m_browse->viewport()->mapToGlobal(pos));
+    });
+}
+
+int THotlistTabSheet::selectedBrowseRow() const
+{
+    if (!m_browseShown || !m_browse->selectionModel())
+        return -1;
+    const QModelIndexList rows = m_browse->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : m_browseShown->sourceRow(rows.constFirst().row());
+}
+
+void THotlistTabSheet::prepareBrowseMenu(const QPoint& globalPos, bool show)
+{
+    const bool selected = selectedBrowseRow() >= 0;
+    for (QAction* action : m_browseMenu->actions())
+        action->setEnabled(selected);
+    m_browseFolderAction->setEnabled(selected && m_browseShown &&
+                                     m_browseShown->canDownloadFolders());
+    if (show)
+        m_browseMenu->popup(globalPos);
+}
+
 void THotlistTabSheet::bindModel(int list)
 {
     if (list < 0 || list >= ServerPage::HotlistListCount || !m_serverPage)
@@ -163,7 +216,9 @@ void THotlistTabSheet::bindBrowseList()
     if (m_browseList)
         disconnect(m_browseList, nullptr, this, nullptr);
     m_browseList = m_serverPage ? qobject_cast<BrowseModel*>(m_serverPage->browseList()) : nullptr;
-    m_browse->setModel(m_browseList);
+    m_browseShown = m_browseList ? &BrowseFilterOf(*m_browseList) : nullptr;
+    m_browse->setModel(m_browseShown);
+    m_browseFilter->setProxy(m_browseShown);
     if (m_browseList) {
         for (int column = 0; column < BrowseModel::ColumnCount; ++column)
             m_browse->setColumnWidth(column, BrowseModel::ColumnWidths[column]);

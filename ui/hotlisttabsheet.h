@@ -2,13 +2,16 @@
 
 // The "Hotlist" page of a server frame (HotlistTabSheet). On the left, stacked, the online
 // users OnlineUsersElTree ("Online Users", "Speed"), the offline users OfflineUsersElTree and
-// the ignore list IgnoreListElTree; on the right the browse list BrowseElTree, and below both
-// the four-panel BrowseStatusBar. The lists are the server page's hotlist models (the hotlist
-// and ignore code provides them; each keeps itself sorted and re-sorts on a header click).
+// the ignore list IgnoreListElTree; on the right the browse list BrowseElTree under its filter
+// bar (BrowseFilterBar), and below both the four-panel BrowseStatusBar. The browse view shows
+// the list through its filter proxy; view rows are mapped to list rows before any action. The lists
+// are the server page's hotlist models (the hotlist and ignore code provides them; each keeps
+// itself sorted and re-sorts on a header click).
 //
 // Menus: HotlistPopupMenu on the online and offline lists (Browse, Whois, Message on the
 // online list with a row selected - Browse not while a browse runs -, Add always, Remove with
-// a row selected) and IgnorePopupMenu on the ignore list (Add always, Remove with a row).
+// a row selected), IgnorePopupMenu on the ignore list (Add always, Remove with a row) and
+// BrowsePopupMenu on the browse list (Download, Download Folder, with a row selected).
 
 #include "chat/serverpage.h"
 
@@ -22,6 +25,8 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QTreeView;
+class ResultFilterProxy;
+class TFilterBar;
 
 class THotlistTabSheet final : public QWidget {
     Q_OBJECT
@@ -41,11 +46,14 @@ public:
     QLabel* browsePanel(int panel) const { return m_browsePanels.value(panel); }
     QMenu* hotlistMenu() const { return m_hotlistMenu; }
     QMenu* ignoreMenu() const { return m_ignoreMenu; }
+    QMenu* browseMenu() const { return m_browseMenu; }
+    TFilterBar* browseFilterBar() const { return m_browseFilter; }
 
     // Shows the hotlist menu for one of the two hotlist views (what a right click does), with
     // the items that apply to it; the menu is left prepared but not shown when `show` is false.
     void prepareHotlistMenu(QTreeView* list, const QPoint& globalPos = {}, bool show = true);
     void prepareIgnoreMenu(const QPoint& globalPos = {}, bool show = true);
+    void prepareBrowseMenu(const QPoint& globalPos = {}, bool show = true);
 
     static QString selectedNickname(const QTreeView* list);
 
@@ -55,6 +63,10 @@ private:
     void bindBrowseList();
     void showBrowsePanels();
     QTreeView* newList(const QString& objectName);
+    QWidget* buildBrowseView();
+    void buildBrowseMenu();
+    // The list row of the selected browse view row, or -1.
+    int selectedBrowseRow() const;
 
     QPointer<ServerPage> m_serverPage;
     ChatModule& m_chat;
@@ -65,6 +77,10 @@ private:
     QStatusBar* m_browseStatus = nullptr;
     QList<QLabel*> m_browsePanels;
     QPointer<BrowseModel> m_browseList;
+    QPointer<ResultFilterProxy> m_browseShown;
+    TFilterBar* m_browseFilter = nullptr;
+    QMenu* m_browseMenu = nullptr;
+    QAction* m_browseFolderAction = nullptr;
     QMenu* m_hotlistMenu = nullptr;
     QMenu* m_ignoreMenu = nullptr;
     QTreeView* m_menuList = nullptr;

@@ -61,6 +61,8 @@ PlayerControls::PlayerControls(PlayerModule& player, QWidget* parent)
     , m_player(player)
 {
     setObjectName(u"PlayerControls"_s);
+    // The strip's spare width goes to its stretch, not between a bar and its end labels.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 

@@ -4,10 +4,12 @@
 #include "chat/chatpages.h"
 #include "protocol/wiretext.h"
 #include "sharing/browse.h"
+#include "sharing/resultfilterproxy.h"
 #include "sharing/search.h"
 #include "sharing/searchmodule.h"
 #include "sharing/searchquery.h"
 #include "sharing/searchresultsmodel.h"
+#include "ui/filterbar.h"
 #include "ui/networktext.h"
 
 #include <QButtonGroup>
@@ -45,23 +47,6 @@ TSearchTabSheet::TSearchTabSheet(SearchModule& search, ChatModule& chat, QWidget
     m_memo->setMaximumBlockCount(int(Search::MaxMemoLines));
     m_memo->setPlainText(search.search().memoLines().join(u'\n'));
 
-    m_results = new QTreeView;
-    m_results->setObjectName(u"SearchElTree"_s);
-    m_results->setAccessibleName(u"Search results"_s);
-    m_results->setRootIsDecorated(false);
-    m_results->setUniformRowHeights(true);
-    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_results->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_results->setModel(&search.search().results());
-    for (int column = 0; column < SearchResultsModel::ColumnCount; ++column)
-        m_results->setColumnWidth(column, SearchResultsModel::ColumnWidths[column]);
-    // No column until one is clicked: the rows stay in arrival order.
-    m_results->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_results->setSortingEnabled(true);
-    connect(m_results, &QAbstractItemView::activated, this,
-            [this](const QModelIndex& index) { m_search.DownloadResult(index.row()); });
-
     auto* top = new QWidget;
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +55,7 @@ TSearchTabSheet::TSearchTabSheet(SearchModule& search, ChatModule& chat, QWidget
 
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(top);
-    splitter->addWidget(m_results);
+    splitter->addWidget(buildResults());
     splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -206,11 +191,46 @@ QWidget* TSearchTabSheet::buildFilter(const QString& title, const QString& name,
     return box;
 }
 
+QWidget* TSearchTabSheet::buildResults()
+{
+    ResultFilterProxy& shown = m_search.filteredResults();
+    m_results = new QTreeView;
+    m_results->setObjectName(u"SearchElTree"_s);
+    m_results->setAccessibleName(u"Search results"_s);
+    m_results->setRootIsDecorated(false);
+    m_results->setUniformRowHeights(true);
+    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_results->setModel(&shown);
+    for (int column = 0; column < SearchResultsModel::ColumnCount; ++column)
+        m_results->setColumnWidth(column, SearchResultsModel::ColumnWidths[column]);
+    // No column until one is clicked: the rows stay in arrival order.
+    m_results->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_results->setSortingEnabled(true);
+    connect(m_results, &QAbstractItemView::activated, this,
+            [this, &shown](const QModelIndex& index) {
+                m_search.DownloadResult(shown.sourceRow(index.row()));
+            });
+
+    m_filterBar = new TFilterBar(u"Search"_s);
+    m_filterBar->setProxy(&shown);
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(m_results, 1);
+    return box;
+}
+
 void TSearchTabSheet::buildMenu()
 {
     m_menu = new QMenu(this);
     m_menu->setObjectName(u"SearchPopupMenu"_s);
     m_menu->addAction(u"Download"_s, this, [this] { m_search.DownloadResult(selectedRow()); });
+    m_menu->addAction(u"Download Folder"_s, this,
+                      [this] { m_search.DownloadResultFolder(selectedRow()); });
     m_menu->addSeparator();
     m_menu->addAction(u"Browse"_s, this, [this] { m_search.BrowseResultUser(selectedRow()); });
     const auto withRow = [this](auto act) {
@@ -279,7 +299,7 @@ void TSearchTabSheet::toggleSearch()
 int TSearchTabSheet::selectedRow() const
 {
     const QModelIndexList rows = m_results->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.constFirst().row();
+    return rows.isEmpty() ? -1 : m_search.filteredResults().sourceRow(rows.constFirst().row());
 }
 
 void TSearchTabSheet::onSearchForChanged(const QString& text)

@@ -3,11 +3,13 @@
 // The "Search" page: the search form (SearchPanel: SearchForLEdit, ExcludingLEdit,
 // MaxResultsLEdit, SearchButton, FileTypeRadioGroup, the three compare boxes with their
 // pickers and value labels), the progress lines (SearchMemo) and the results (SearchElTree)
-// with their menu (SearchPopupMenu: Download, Browse, Hotlist, Whois, Message).
+// with their menu (SearchPopupMenu: Download, Download Folder, Browse, Hotlist, Whois, Message),
+// and above the results the filter bar (SearchFilterBar).
 //
 // The form holds only what the user typed or picked; the search itself, its lines and its
-// results are the core's. A double click or Enter on a result downloads it. The results view
-// sorts by the clicked column (the model sorts itself, so view rows are model rows).
+// results are the core's. A double click or Enter on a result downloads it. The view shows the
+// core's filter proxy over the results: a clicked column sorts the results themselves, and a
+// view row is mapped to its results row before any action.
 
 #include <QWidget>
 #include <functional>
@@ -23,6 +25,7 @@ class QPushButton;
 class QScrollBar;
 class QTreeView;
 class SearchModule;
+class TFilterBar;
 struct SearchForm;
 
 class TSearchTabSheet final : public QWidget {
@@ -34,6 +37,7 @@ public:
 
     SearchForm form() const;
     QTreeView* resultsView() const { return m_results; }
+    TFilterBar* filterBar() const { return m_filterBar; }
     QMenu* popupMenu() const { return m_menu; }
     // Enables the menu's items for the current selection (what opening it does).
     void prepareMenu();
@@ -47,10 +51,11 @@ private:
     QWidget* buildFilter(const QString& title, const QString& name, QComboBox** compare,
                          QScrollBar** picker, QLabel** label, int maximum, int position,
                          const std::function<QString(int)>& valueAt);
+    QWidget* buildResults();
     void buildMenu();
     void updatePickerLabels();
     void toggleSearch();
-    // The model row of the selected result, or -1.
+    // The results row of the selected view row, or -1.
     int selectedRow() const;
     void onSearchForChanged(const QString& text);
 
@@ -72,5 +77,6 @@ private:
     QLabel* m_freqLabel = nullptr;
     QPlainTextEdit* m_memo = nullptr;
     QTreeView* m_results = nullptr;
+    TFilterBar* m_filterBar = nullptr;
     QMenu* m_menu = nullptr;
 };

@@ -91,6 +91,9 @@ TSettingsForm::TSettingsForm(SettingsController& settings, QWidget* parent,
     layout->addWidget(createClientGroup());
     layout->addWidget(createPreferencesGroup());
     layout->addWidget(createFilesGroup());
+    // Groups added since the classic dialog go below its own, so that none of its controls
+    // moves.
+    layout->addWidget(createDownloadsGroup());
     layout->addLayout(buttons);
 
     m_filesLocation = new TFilesLocationForm(this, folderTreeRoot);
@@ -194,6 +197,19 @@ QWidget* TSettingsForm::createFilesGroup()
     return group;
 }
 
+QWidget* TSettingsForm::createDownloadsGroup()
+{
+    auto* group = new QGroupBox(u"Downloads"_s);
+    group->setObjectName(u"DownloadsGroupBox"_s);
+    // Its own height only: room the dialog has to spare stays with the classic groups.
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_retryDownloads =
+        checkBox(u"Retry failed downloads automatically"_s, u"RetryDownloadsCheckBox"_s);
+    auto* form = new QFormLayout(group);
+    form->addRow(m_retryDownloads);
+    return group;
+}
+
 void TSettingsForm::placeReconnectField()
 {
     // Inside the check box's caption, over the spaces between "after" and "seconds".
@@ -229,6 +245,7 @@ void TSettingsForm::showValues(const SettingsValues& values)
     m_connectTimeout->setText(values.connectTimeout);
     m_transferTimeout->setText(values.transferTimeout);
     m_packetSize->setText(values.packetSize);
+    m_retryDownloads->setChecked(values.retryFailedDownloads);
 }
 
 SettingsValues TSettingsForm::values() const
@@ -249,6 +266,7 @@ SettingsValues TSettingsForm::values() const
     values.connectTimeout = m_connectTimeout->text();
     values.transferTimeout = m_transferTimeout->text();
     values.packetSize = m_packetSize->text();
+    values.retryFailedDownloads = m_retryDownloads->isChecked();
     return values;
 }
 

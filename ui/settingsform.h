@@ -43,6 +43,7 @@ private:
     QWidget* createClientGroup();
     QWidget* createPreferencesGroup();
     QWidget* createFilesGroup();
+    QWidget* createDownloadsGroup();
     void placeReconnectField();
     void setPacketSizeVisible(bool visible);
     void chooseDownloadFolder();
@@ -66,5 +67,6 @@ private:
     NumberEdit* m_packetSize = nullptr;
     QLineEdit* m_winamp = nullptr;
     QLineEdit* m_downloadFolder = nullptr;
+    QCheckBox* m_retryDownloads = nullptr;
     TFilesLocationForm* m_filesLocation = nullptr;
 };

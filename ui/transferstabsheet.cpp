@@ -31,13 +31,46 @@ namespace {
 
 enum PeerCommand { BrowseCommand, HotlistCommand, WhoisCommand, MessageCommand };
 
+// The columns' pixel widths suit a narrow font; the figures of a big, fast transfer must still
+// show whole (a Progress cut to "883968kb..." hides its percentage), so these columns are made
+// at least as wide as such a text in the view's font.
+int InitialWidth(const QTreeView* view, int column)
+{
+    const int width = TTransferList::ColumnWidths[size_t(column)];
+    QString widest;
+    switch (column) {
+    case TTransferList::SizeColumn:
+        widest = u"99999999kb"_s;
+        break;
+    case TTransferList::ProgressColumn:
+        widest = u"99999999kb/100%"_s;
+        break;
+    case TTransferList::SpeedColumn:
+        widest = u"999999.99kb/s"_s;
+        break;
+    case TTransferList::ElapsedColumn:
+    case TTransferList::RemainingColumn:
+        widest = u"999:59"_s;
+        break;
+    default:
+        return width;
+    }
+    // Room for the cell's margins on both sides.
+    constexpr int Margins = 16;
+    return std::max(width, view->fontMetrics().horizontalAdvance(widest) + Margins);
+}
+
 QLineEdit* createSummary(const QString& name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
-    edit->setMinimumWidth(220);
+    // Wide enough for a busy summary in the box's font, so that its start stays in view.
+    constexpr int Margins = 16;
+    edit->setMinimumWidth(std::max(
+        220,
+        edit->fontMetrics().horizontalAdvance(u"Down: 100 (999999.9kB/s) 99999.99MB"_s) + Margins));
     return edit;
 }
 
@@ -68,10 +101,10 @@ TransfersTabSheet::TransfersTabSheet(TransfersModule& transfers, ChatModule& cha
     m_uploadsView = createList(u"UploadsElTree"_s, transfers.uploads());
     m_uploadsView->setAccessibleName(u"Uploads"_s);
 
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(labelled(u" Downloads"_s, m_downloadsView));
-    splitter->addWidget(labelled(u" Uploads"_s, m_uploadsView));
-    splitter->setSizes({1, 1});
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->addWidget(labelled(u" Downloads"_s, m_downloadsView));
+    m_splitter->addWidget(labelled(u" Uploads"_s, m_uploadsView));
+    m_splitter->setSizes({1, 1});
 
     m_down = createSummary(u"DownloadSummaryEdit"_s, this);
     m_up = createSummary(u"UploadSummaryEdit"_s, this);
@@ -86,7 +119,7 @@ TransfersTabSheet::TransfersTabSheet(TransfersModule& transfers, ChatModule& cha
     strip->addWidget(m_up);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(m_splitter, 1);
     layout->addLayout(strip);
 }
 
@@ -105,7 +138,7 @@ QTreeView* TransfersTabSheet::createList(const QString& name, TTransferList& lis
     view->setSortingEnabled(true);
     view->sortByColumn(-1, Qt::AscendingOrder);
     for (int column = 0; column < TTransferList::ColumnCount; ++column)
-        view->header()->resizeSection(column, TTransferList::ColumnWidths[size_t(column)]);
+        view->header()->resizeSection(column, InitialWidth(view, column));
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
             [this, view, &list](const QPoint& at) { showMenu(view, list, at); });
@@ -206,6 +239,15 @@ bool TransfersTabSheet::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TransfersTabSheet::addPaneBelowLists(const QString& title, QWidget* pane)
+{
+    m_splitter->addWidget(labelled(title, pane));
+    // The lists share the room as before; the pane keeps the height it asks for.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(m_splitter->count() - 1, 0);
 }
 
 void TransfersTabSheet::setThroughputTexts(const QString& down, const QString& up)

@@ -13,6 +13,7 @@ class QLineEdit;
 class QMenu;
 class QSortFilterProxyModel;
 class QSpinBox;
+class QSplitter;
 class QTreeView;
 class TTransferList;
 class TransfersModule;
@@ -27,6 +28,8 @@ public:
                       QWidget* parent = nullptr);
 
     void setThroughputTexts(const QString& down, const QString& up);
+    // A pane below the two lists (the speed graph), with its caption.
+    void addPaneBelowLists(const QString& title, QWidget* pane);
     QLineEdit* downText() const { return m_down; }
     QLineEdit* upText() const { return m_up; }
     QTreeView* downloadsView() const { return m_downloadsView; }
@@ -49,6 +52,7 @@ private:
     UserPrompts& m_prompts;
     QTreeView* m_downloadsView = nullptr;
     QTreeView* m_uploadsView = nullptr;
+    QSplitter* m_splitter = nullptr;
     QLineEdit* m_down = nullptr;
     QLineEdit* m_up = nullptr;
 };

@@ -66,8 +66,10 @@ std::unique_ptr<ClientCore> Client::makeCore(const QString& directory,
     return std::make_unique<ClientCore>(options, prompts);
 }
 
-Client::Client(const QList<ServerSetup>& setups, const Settings& settings, bool keepDefaults)
-    : core(makeCore(dir.path(), setups, settings, keepDefaults, prompts))
+Client::Client(const QList<ServerSetup>& setups, const Settings& settings, bool keepDefaults,
+               const QString& startDirectory)
+    : core(makeCore(startDirectory.isEmpty() ? dir.path() : startDirectory, setups, settings,
+                    keepDefaults, prompts))
     , config(&core->connection().config())
     , list(core->connection().serverList())
     , debugLog(core->connection().debugLog())

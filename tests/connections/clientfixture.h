@@ -57,8 +57,10 @@ class Client {
 public:
     // Without "default_dataport" in the settings the data port is 0, so that the login's
     // port field is fixed and nothing listens; pass keepDefaults to read no settings at all.
+    // With a startDirectory the core is built over that folder instead of `dir` (a restart
+    // over the files an earlier client left there).
     explicit Client(const QList<ServerSetup>& setups, const Settings& settings = {},
-                    bool keepDefaults = false);
+                    bool keepDefaults = false, const QString& startDirectory = {});
     ~Client();
 
     // Status of a server row, and waiting for one.

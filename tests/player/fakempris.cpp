@@ -44,4 +44,6 @@ void FakeMprisTrackListAdaptor::AddTrack(const QString& uri, const QDBusObjectPa
 {
     m_player->calls.append(u"AddTrack "_s + uri + u' ' + after.path() + u' ' +
                            (setAsCurrent ? u"true"_s : u"false"_s));
+    m_player->tracks.append(QDBusObjectPath(u"/org/tavolin/fake/track/"_s +
+                                            QString::number(m_player->tracks.size() + 1)));
 }

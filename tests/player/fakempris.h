@@ -20,6 +20,8 @@ public:
     bool isRegistered() const { return m_registered; }
     QStringList calls;
     double volume = 1.0;
+    // The track list's tracks; AddTrack appends "/org/tavolin/fake/track/N".
+    QList<QDBusObjectPath> tracks;
 
 private:
     QDBusConnection m_bus;
@@ -52,9 +54,11 @@ private:
 class FakeMprisTrackListAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.TrackList")
+    Q_PROPERTY(QList<QDBusObjectPath> Tracks READ tracks)
 
 public:
     explicit FakeMprisTrackListAdaptor(FakeMpris* player);
+    QList<QDBusObjectPath> tracks() const { return m_player->tracks; }
 
 public Q_SLOTS:
     void AddTrack(const QString& uri, const QDBusObjectPath& after, bool setAsCurrent);

@@ -118,6 +118,8 @@ private Q_SLOTS:
 
     void mprisTransportVolumeAndFiles();
     void mprisWithoutTrackListSaysSo();
+    void mprisAddsAtTheEnd_data();
+    void mprisAddsAtTheEnd();
 };
 
 void TestPlayer::volume_data()
@@ -371,6 +373,42 @@ void TestPlayer::mprisWithoutTrackListSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(fixture.notices.size(), 1, 10000);
     QVERIFY(fixture.notices.first().startsWith(u"notracks could not add to its playlist"_s));
     QVERIFY(fake.calls.isEmpty());
+}
+
+// AddTrack puts a track after the one it names, or at the start: additions go after the last
+// track, or through vlc's own append.
+void TestPlayer::mprisAddsAtTheEnd_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QStringList>("afterTracks");
+    QTest::newRow("empty list, then after the added track")
+        << u"org.mpris.MediaPlayer2.tavolinfake"_s
+        << QStringList{u"/org/mpris/MediaPlayer2/TrackList/NoTrack"_s,
+                       u"/org/tavolin/fake/track/1"_s};
+    QTest::newRow("vlc appends") << u"org.mpris.MediaPlayer2.vlc"_s
+                                 << QStringList{u"/org/mpris/MediaPlayer2/TrackList/Append"_s,
+                                                u"/org/mpris/MediaPlayer2/TrackList/Append"_s};
+}
+
+void TestPlayer::mprisAddsAtTheEnd()
+{
+    QFETCH(QString, service);
+    QFETCH(QStringList, afterTracks);
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("no session bus (the test runs under dbus-run-session)");
+    FakeMpris fake(service, true);
+    QVERIFY(fake.isRegistered());
+
+    PlayerFixture fixture(QString(), service);
+    const QString uri =
+        QUrl::fromLocalFile(fixture.module->playlistPath()).toString(QUrl::FullyEncoded);
+    QStringList expected;
+    for (const QString& after : std::as_const(afterTracks)) {
+        fixture.module->AddFiles({u"/music/a.mp3"_s});
+        expected.append(u"AddTrack "_s + uri + u' ' + after + u" false"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.calls, expected, 10000);
+    }
+    QVERIFY(fixture.notices.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)

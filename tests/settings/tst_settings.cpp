@@ -154,6 +154,7 @@ void TestSettings::freshStartShowsDefaults()
     QCOMPARE(values.connectTimeout, u"30"_s);
     QCOMPARE(values.transferTimeout, u"180"_s);
     QCOMPARE(values.packetSize, u"8192"_s);
+    QVERIFY(values.retryFailedDownloads);
     QVERIFY(client.prompts.calls.isEmpty());
 }
 
@@ -223,6 +224,7 @@ void TestSettings::saveWritesEveryKeyAndFlushReachesFile()
     values.connectTimeout = u"10"_s; // still in its field when OK was pressed
     values.transferTimeout = u"90"_s;
     values.packetSize = u"2048"_s;
+    values.retryFailedDownloads = false;
     QVERIFY(settings.accept(values));
 
     ConfigStore reread(client.dir.filePath(u"Tavolin.ini"_s));
@@ -241,6 +243,7 @@ void TestSettings::saveWritesEveryKeyAndFlushReachesFile()
     QCOMPARE(reread.ReadInteger(ConfigKey::ConnectTimeout, -1), 30);
     QCOMPARE(reread.ReadInteger(ConfigKey::TransferTimeout, -1), 90);
     QCOMPARE(reread.ReadInteger(ConfigKey::PacketSize, -1), 2048);
+    QCOMPARE(reread.ReadBool(ConfigKey::RetryFailedDownloads, true), false);
 }
 
 void TestSettings::dataPortRefusedAboveLastPort()

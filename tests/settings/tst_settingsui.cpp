@@ -6,6 +6,8 @@
 #include "chat/commandinterpreter.h"
 #include "config/configkeys.h"
 #include "player/playermodule.h"
+#include "sharing/sharedcatalogue.h"
+#include "sharing/sharesmodel.h"
 #include "sharing/sharingmodule.h"
 #include "tests/connections/clientfixture.h"
 #include "ui/fileslocationform.h"
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void packetSizeOnlyWithDebugPanel();
     void folderChooserFollowsItsCaption();
     void playerControlsOnSharesPage();
+    void playAndAddTheSelectedRows();
+    void retryOptionBelowTheClassicGroups();
 };
 
 void TestSettingsUi::controlsShowTheStore()
@@ -253,6 +257,76 @@ void TestSettingsUi::playerControlsOnSharesPage()
     QCOMPARE(balanceLabel->text(), u"Balance = -100"_s);
     QTest::mouseDClick(balanceLabel, Qt::LeftButton);
     QCOMPARE(balance->value(), 100);
+}
+
+// Rows picked with the mouse on the sorted Shares view reach the player program in the view's
+// order, for the Play button and for the menu's "Add to Playlist".
+void TestSettingsUi::playAndAddTheSelectedRows()
+{
+    Client client({}, {{u"winamp"_s, u"audacious"_s}});
+    QList<QStringList> launches;
+    QStringList playlists; // what the playlist held at each start of the program
+    const QString playlist =
+        QDir(client.dir.path()).filePath(QLatin1StringView(PlayerModule::PlaylistFileName));
+    PlayerOptions options;
+    options.findMprisService = [] { return QString(); };
+    options.launch = [&](const QString& program, const QStringList& arguments) {
+        launches.append(QStringList{program} + arguments);
+        QFile file(playlist);
+        playlists.append(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                                        : QString());
+        return true;
+    };
+    PlayerModule player(*client.config, client.prompts, client.dir.path(), options);
+    SharedCatalogue& catalogue = client.core->sharing().catalogue();
+    catalogue.model().addRows({ShareRow::fromPath("/music/b.mp3", 1000, 128, 1, 44100),
+                               ShareRow::fromPath("/music/d.mp3", 1000, 128, 1, 44100),
+                               ShareRow::fromPath("/music/a.mp3", 1000, 128, 1, 44100),
+                               ShareRow::fromPath("/music/c.mp3", 1000, 128, 1, 44100)},
+                              true);
+    SharesTabSheet page(catalogue, client.core->sharing().scanner());
+    page.attachPlayer(player);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    // Sorted by file name, descending: d, c, b, a. Picked in the order a, d, c.
+    QTreeView* view = page.sharedElTree();
+    view->sortByColumn(SharesModel::FileColumn, Qt::DescendingOrder);
+    const auto click = [view](int viewRow, Qt::KeyboardModifiers modifiers) {
+        const QRect cell = view->visualRect(view->model()->index(viewRow, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, cell.center());
+    };
+    click(3, Qt::NoModifier);
+    click(0, Qt::ControlModifier);
+    click(1, Qt::ControlModifier);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 3);
+
+    QTest::mouseClick(child<QToolButton>(&page, u"PlayButton"_s), Qt::LeftButton);
+    page.addToPlaylistAction()->trigger();
+    QCOMPARE(launches,
+             (QList<QStringList>{{u"audacious"_s, playlist}, {u"audacious"_s, u"-e"_s, playlist}}));
+    const QString inViewOrder = u"/music/d.mp3\n/music/c.mp3\n/music/a.mp3\n"_s;
+    QCOMPARE(playlists, (QStringList{inViewOrder, inViewOrder}));
+}
+
+void TestSettingsUi::retryOptionBelowTheClassicGroups()
+{
+    Client client({}, {{u"retry_failed_downloads"_s, u"0"_s}});
+    TSettingsForm form(client.core->settings());
+    form.show();
+    // The group added since the classic dialog comes after all of its controls.
+    auto* group = child<QGroupBox>(&form, u"DownloadsGroupBox"_s);
+    QVERIFY(group->geometry().top() >
+            child<QGroupBox>(&form, u"FilesLocationGroupBox"_s)->geometry().bottom());
+    QVERIFY(child<QPushButton>(&form, u"OKButton"_s)->geometry().top() >
+            group->geometry().bottom());
+    auto* retry = child<QCheckBox>(&form, u"RetryDownloadsCheckBox"_s);
+    QCOMPARE(retry->text(), u"Retry failed downloads automatically"_s);
+    QVERIFY(!retry->isChecked());
+    retry->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(&form, u"OKButton"_s), Qt::LeftButton);
+    ConfigStore reread(client.dir.filePath(u"Tavolin.ini"_s));
+    QCOMPARE(reread.ReadBool(ConfigKey::RetryFailedDownloads, false), true);
 }
 
 QTEST_MAIN(TestSettingsUi)

@@ -31,6 +31,10 @@ constexpr quint16 MsgNicknameFree = 8;
 constexpr quint16 MsgNicknameRegistered = 9;
 constexpr quint16 MsgNicknameInvalid = 10;
 constexpr quint16 MsgMotd = 621;
+constexpr quint16 MsgChangeLineSpeed = 700;
+constexpr quint16 MsgChangeDataPort = 703;
+// The line-speed codes a client may announce: "Unknown" (0) to "T3 or greater" (10).
+constexpr int HighestLineSpeed = 10;
 
 constexpr qsizetype MaxPayload = 65535;
 
@@ -50,6 +54,24 @@ void RoutingServer::installLoginHandlers()
     setHandler(MsgNicknameCheck, Access::Anyone,
                [this](Session& session, const QByteArray& payload) {
                    handleNicknameCheck(session, payload);
+               });
+    // What a user changes while logged in reaches what later answers about the user say: the
+    // data port in 204 and 501, the line speed in results, 607 and whois.
+    setHandler(MsgChangeDataPort, Access::LoggedIn,
+               [this](Session& session, const QByteArray& payload) {
+                   bool ok = false;
+                   const quint16 port = SplitFields(payload, 1)[0].toUShort(&ok);
+                   if (!ok)
+                       return send(session, MsgNotice, QByteArrayLiteral("invalid data port"));
+                   session.dataPort = port;
+               });
+    setHandler(MsgChangeLineSpeed, Access::LoggedIn,
+               [this](Session& session, const QByteArray& payload) {
+                   bool ok = false;
+                   const int speed = SplitFields(payload, 1)[0].toInt(&ok);
+                   if (!ok || speed < 0 || speed > HighestLineSpeed)
+                       return send(session, MsgNotice, QByteArrayLiteral("invalid line speed"));
+                   session.lineSpeed = speed;
                });
 }
 

@@ -207,6 +207,46 @@ private Q_SLOTS:
         QCOMPARE((to == "alice" ? *alice : *bob).next(), expected);
     }
 
+    // A data port or line speed changed after the login (703, 700) is what the server tells
+    // the other side of a download afterwards; a change that is no port or speed is refused.
+    void userChanges_data()
+    {
+        QTest::addColumn<QList<Frame>>("changes");
+        QTest::addColumn<QByteArray>("portAndSpeed"); // in the 204 that alice then gets
+        QTest::addColumn<int>("notices");
+
+        QTest::newRow("none") << QList<Frame>{} << QByteArray("6699 0") << 0;
+        QTest::newRow("port and speed")
+            << QList<Frame>{F(703, "7000"), F(700, "10")} << QByteArray("7000 10") << 0;
+        QTest::newRow("port 0: firewalled") << QList<Frame>{F(703, "0")} << QByteArray("0 0") << 0;
+        QTest::newRow("not a port")
+            << QList<Frame>{F(703, "70000"), F(703, "x"), F(703, "")} << QByteArray("6699 0") << 3;
+        QTest::newRow("not a speed") << QList<Frame>{F(700, "11"), F(700, "-1"), F(700, "fast")}
+                                     << QByteArray("6699 0") << 3;
+    }
+    void userChanges()
+    {
+        QFETCH(QList<Frame>, changes);
+        QFETCH(QByteArray, portAndSpeed);
+        QFETCH(int, notices);
+        std::unique_ptr<Client> alice = loggedIn("alice");
+        std::unique_ptr<Client> bob = loggedIn("bob");
+        QVERIFY(alice && bob);
+        for (const Frame& change : changes)
+            bob->send(quint16(change.type), change.payload);
+        QVERIFY(roundTrip(*bob));
+        const QList<Frame> answers = bob->takeAll();
+        QCOMPARE(answers.size(), notices);
+        for (const Frame& answer : answers)
+            QCOMPARE(answer.type, 404u);
+
+        const QByteArray path = "\"\\m\\a.mp3\"";
+        bob->send(608, "alice " + path);
+        QCOMPARE(alice->next(),
+                 F(204, "bob 16777343 " + portAndSpeed.split(' ')[0] + ' ' + path + ' ' +
+                            QByteArray(32, '0') + ' ' + portAndSpeed.split(' ')[1]));
+    }
+
     void login_data()
     {
         QTest::addColumn<QByteArray>("registered"); // registered with password "secret"

@@ -3,6 +3,7 @@
 #include "protocol/messagetypes.h"
 #include "sharing/sharedcatalogue.h"
 #include "sharing/sharingmodule.h"
+#include "tests/support/fakepeer.h"
 #include "transfers/transfersmodule.h"
 
 #include <QDir>
@@ -13,8 +14,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Settings WithTimeout(Settings settings)
+// Short time-outs; failed downloads keep their plain error texts unless a test turns the
+// automatic retry on (a later key wins).
+Settings TestDefaults(Settings settings)
 {
+    settings.prepend({u"retry_failed_downloads"_s, u"0"_s});
     settings.prepend({u"transfer_timeout"_s, u"0"_s});
     return settings;
 }
@@ -22,7 +26,20 @@ Settings WithTimeout(Settings settings)
 } // namespace
 
 TransferClient::TransferClient(const Settings& settings)
-    : client({ServerSetup(fake.port())}, WithTimeout(settings))
+    : m_ownFake(std::make_unique<FakeServer>())
+    , fake(*m_ownFake)
+    , client({ServerSetup(fake.port())}, TestDefaults(settings))
+    , downloads(client.core->transfers().downloads())
+    , uploads(client.core->transfers().uploads())
+    , environment(client.core->transfers().environment())
+{
+    environment.setMinimumTimeoutForTests(TimeoutMs);
+}
+
+TransferClient::TransferClient(FakeServer& server, const QString& startDirectory,
+                               const Settings& settings)
+    : fake(server)
+    , client({ServerSetup(fake.port())}, TestDefaults(settings), false, startDirectory)
     , downloads(client.core->transfers().downloads())
     , uploads(client.core->transfers().uploads())
     , environment(client.core->transfers().environment())
@@ -32,7 +49,11 @@ TransferClient::TransferClient(const Settings& settings)
 
 bool TransferClient::login()
 {
-    return client.connectAndLogin(fake, 0) && fake.waitForConnections(1);
+    const int before = fake.connectionCount();
+    if (!client.connectAndLogin(fake, 0) || !fake.waitForConnections(before + 1))
+        return false;
+    connection = before;
+    return true;
 }
 
 quint16 TransferClient::listenOnDataPort()
@@ -105,4 +126,29 @@ QByteArray Pattern(qsizetype n)
 QByteArray Quoted(const QByteArray& text)
 {
     return '"' + text + '"';
+}
+
+QByteArray Ack(const QByteArray& nick, const QByteArray& file, quint16 port)
+{
+    return nick + " " + FakePeer::LoopbackDecimal + " " + QByteArray::number(port) + " " +
+           Quoted(file) + " 00000000000000000000000000000000 3";
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool WriteSparseFile(const QString& path, qint64 size, qint64 offset, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size) && file.seek(offset) &&
+           file.write(bytes) == bytes.size();
 }

@@ -15,29 +15,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The 204 for a download from a peer listening on `port`.
-QByteArray Ack(const QByteArray& nick, const QByteArray& file, quint16 port)
-{
-    return nick + " " + FakePeer::LoopbackDecimal + " " + QByteArray::number(port) + " " +
-           Quoted(file) + " 00000000000000000000000000000000 3";
-}
-
-} // namespace
-
 class TestTransfers final : public QObject {
     Q_OBJECT
 

@@ -32,6 +32,7 @@
 #include "ui/serverframe.h"
 #include "ui/serverstabsheet.h"
 #include "ui/servertabsheet.h"
+#include "ui/speedgraph.h"
 #include "ui/splashscreen.h"
 #include "ui/startoptions.h"
 #include "ui/transferstabsheet.h"
@@ -141,6 +142,7 @@ private Q_SLOTS:
     void splashScreen_data();
     void splashScreen();
     void uptimeAndThroughput();
+    void speedGraphPaintsOnlyWhenShown();
     void loginShowsTheServerPage();
     void connectAllFromTheMenu();
     void closeAsksFirst();
@@ -568,6 +570,77 @@ void TestClientForm::uptimeAndThroughput()
     QCOMPARE(transfers->downText()->text(), u"Down: 2 (1024.0kB/s) 2.00MB"_s);
     QCOMPARE(transfers->upText()->text(), u"Up: 0 (0.0kB/s) 0.00MB"_s);
     QVERIFY(program.core->connection().uptime().isRunning());
+    // The speed graph's history holds the same sample.
+    const QList<ThroughputHistory::Sample> graphed =
+        program.core->connection().uptime().history().window();
+    QVERIFY(!graphed.isEmpty());
+    QCOMPARE(graphed.last().atMs, now.toMSecsSinceEpoch());
+    QCOMPARE(graphed.last().down, 1024.0);
+    QCOMPARE(graphed.last().up, 0.0);
+}
+
+namespace {
+
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// Samples come every two seconds for the whole session; the graph does nothing with them while
+// another page is in front, and draws at most once a second when shown.
+void TestClientForm::speedGraphPaintsOnlyWhenShown()
+{
+    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0, 0));
+    QDateTime now = start;
+    Program program({}, -1, {}, [&now] { return now; });
+    UptimeClock& clock = program.core->connection().uptime();
+    clock.stop();
+    quint64 received = 0;
+    clock.setCounterSource([&received] { return UptimeClock::Counters{1, 0, received, 0}; });
+    const auto samples = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            now = now.addSecs(2);
+            received += 300 * 1024;
+            clock.tick();
+        }
+    };
+    TClientForm& form = *program.form;
+    auto* graph = form.findChild<SpeedGraph*>(u"SpeedGraph"_s);
+    QVERIFY(graph);
+    PaintCounter counter;
+    graph->installEventFilter(&counter);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.pageControl()->currentIndex() != TClientForm::TransfersPage);
+
+    samples(30);
+    QTest::qWait(50);
+    QCOMPARE(counter.paints, 0);
+    QVERIFY(!graph->isVisible());
+
+    form.pageControl()->setCurrentIndex(TClientForm::TransfersPage);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+    QCOMPARE(clock.history().window().size(), 30);
+
+    // A burst of samples right after a paint: one repaint, a second later.
+    QTest::qWait(100);
+    const int shown = counter.paints;
+    samples(5);
+    QTest::qWait(200);
+    QCOMPARE(counter.paints, shown);
+    QTRY_COMPARE_WITH_TIMEOUT(counter.paints, shown + 1, 3000);
+    QTest::qWait(300);
+    QCOMPARE(counter.paints, shown + 1);
 }
 
 void TestClientForm::loginShowsTheServerPage()
