@@ -6,6 +6,7 @@
 #include "protocol/servers.h"
 #include "sharing/browse.h"
 #include "sharing/browsemodel.h"
+#include "sharing/resultfilterproxy.h"
 #include "sharing/search.h"
 #include "sharing/searchmodule.h"
 #include "sharing/searchresultsmodel.h"
@@ -133,13 +134,15 @@ void RunSearch(const char* what, int count, int sortColumn = -1)
         return;
     }
     Search& search = bench.core.search->search();
-    bench.show(&search.results());
+    // What the program's results view shows: the filter proxy over the results.
+    bench.show(&bench.core.search->filteredResults());
     if (sortColumn >= 0)
         bench.view.sortByColumn(sortColumn, Qt::AscendingOrder);
     SearchForm form;
     form.searchFor = u"song"_s;
     search.Start(form);
-    bench.run(what, "results", SearchResults(count), count, [&] { return !search.isRunning(); });
+    bench.run(what, "results", SearchResults(count), count,
+              [&] { return !search.isRunning() && search.results().queuedRows() == 0; });
 }
 
 void RunBrowse(const char* what, int count)
@@ -150,7 +153,7 @@ void RunBrowse(const char* what, int count)
         return;
     }
     BrowseModel* model = bench.core.search->browse().OpenView(0);
-    bench.show(model);
+    bench.show(&bench.core.search->AttachBrowseFilter(*model));
     bench.core.search->browse().BrowseUser(0, "bob");
     bench.run(what, "files", BrowseEntries(count), count,
               [&] { return model->state() == BrowseModel::State::Finished; });

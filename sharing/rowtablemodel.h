@@ -31,6 +31,9 @@
 template <typename Row> class RowTableModel : public QAbstractTableModel {
 public:
     static constexpr qint64 FlushIntervalMs = 200;
+    // Sorting a batch in costs n log n in the batch: a sorted table takes a long burst in
+    // slices of at most this many rows, one per event-loop turn.
+    static constexpr qsizetype MaxSortedBatch = 20'000;
 
     RowTableModel(int columnCount, qsizetype capacity, QObject* parent)
         : QAbstractTableModel(parent)
@@ -62,20 +65,25 @@ public:
         return true;
     }
 
-    // Shows the queued rows now.
+    // Shows the queued rows now; in a sorted table, the first MaxSortedBatch of them now and
+    // the rest on the next turns.
     void flushRows()
     {
         m_flushTimer.stop();
         if (queuedRows() == 0)
             return;
         const int first = int(m_order.size());
-        beginInsertRows({}, first, int(m_rows.size()) - 1);
-        m_order.resize(m_rows.size());
+        const qsizetype batch =
+            m_sortColumn >= 0 ? qMin(queuedRows(), MaxSortedBatch) : queuedRows();
+        beginInsertRows({}, first, first + int(batch) - 1);
+        m_order.resize(first + batch);
         std::iota(m_order.begin() + first, m_order.end(), first);
         endInsertRows();
         if (m_sortColumn >= 0)
             reorder(first);
         m_sinceFlush.start();
+        if (queuedRows() > 0)
+            m_flushTimer.start(0);
         rowsFlushed();
     }
 
