@@ -31,12 +31,19 @@ QByteArray InFolder(const QString& folder, const QByteArray& safeName)
 
 QByteArray TDownload::incompletePath() const
 {
-    return InFolder(environment().incompleteDirectory(), SafeFileName(fileNamePart()));
+    // A folder download keeps its partial files in a sub-folder of the same name, so that
+    // "01 - Intro.mp3" of one album never resumes from another album's.
+    return InFolder(withSubFolder(environment().incompleteDirectory()),
+                    SafeFileName(fileNamePart()));
 }
 
 QString TDownload::targetFolder() const
 {
-    const QString folder = environment().downloadDirectory();
+    return withSubFolder(environment().downloadDirectory());
+}
+
+QString TDownload::withSubFolder(const QString& folder) const
+{
     // Made plain again here: whatever the name holds, it is one level below the folder.
     const QByteArray sub = SafeFileName(m_subFolder);
     return sub.isEmpty() ? folder : QDir::cleanPath(folder) + u'/' + QFile::decodeName(sub);

@@ -34,6 +34,12 @@ public:
     QByteArray subFolder() const { return m_subFolder; }
     void setSubFolder(const QByteArray& name) { m_subFolder = name; }
 
+    // The size the search result or browse row announced; -1 when unknown.
+    void setAnnouncedSize(qint64 bytes) { m_announcedSize = bytes; }
+    // The file's size as best known before the peer says: a previous attempt's, else the
+    // announced one; -1 when unknown.
+    qint64 expectedSize() const { return size() > 0 ? size() : m_announcedSize; }
+
     void Complete() override;
     bool isAbortable() const override;
 
@@ -57,9 +63,12 @@ private:
     void enterOwnStatus(TransferStatus status);
     // The download folder, or its sub-folder for this file.
     QString targetFolder() const;
+    // `folder` itself, or this file's sub-folder of it.
+    QString withSubFolder(const QString& folder) const;
 
     TDownloads& m_downloads;
     QByteArray m_subFolder;
+    qint64 m_announcedSize = -1;
     int m_retriesDone = 0;
     QDateTime m_nextTry;
     bool m_waitsForServer = false;

@@ -91,9 +91,7 @@ void DownloadRetries::startAgain(TDownload* download)
         download->SetStatus(TransferStatus::Queued);
         return;
     }
-    download->SetStatus(m_downloads.activeCount() < m_downloads.limit()
-                            ? TransferStatus::GettingInfo
-                            : TransferStatus::Queued);
+    download->SetStatus(m_downloads.StartingStatus(download));
 }
 
 void DownloadRetries::dropAll()

@@ -14,16 +14,36 @@ TDownload* TDownloads::AddDownload(int serverIndex, const QByteArray& nick,
     download->setSubFolder(subFolder);
     append(download);
     Q_EMIT downloadAdded();
-    download->SetStatus(activeCount() < limit() ? TransferStatus::GettingInfo
-                                                : TransferStatus::Queued);
+    download->SetStatus(StartingStatus(download));
     return download;
+}
+
+TransferStatus TDownloads::StartingStatus(const TDownload* download) const
+{
+    return activeCount() < limit() && !partialFileBusy(download) ? TransferStatus::GettingInfo
+                                                                 : TransferStatus::Queued;
+}
+
+bool TDownloads::partialFileBusy(const TDownload* download) const
+{
+    // Two files of one name (from two peers, or two folders) share a partial file; the second
+    // waits for the first, or both would append to it.
+    const QByteArray path = download->incompletePath();
+    for (int i = 0; i < Count(); ++i) {
+        const TDownload* other = this->download(i);
+        if (other != download && other->holdsSlot() && other->incompletePath() == path)
+            return true;
+    }
+    return false;
 }
 
 void TDownloads::AddDownload(const DownloadRequest& request)
 {
     if (request.nickname.isEmpty() || request.remotePath.isEmpty())
         return;
-    AddDownload(request.serverIndex, request.nickname, request.remotePath, request.subFolder);
+    TDownload* download =
+        AddDownload(request.serverIndex, request.nickname, request.remotePath, request.subFolder);
+    download->setAnnouncedSize(request.size);
 }
 
 bool TDownloads::HasDownload(const DownloadRequest& request) const
@@ -48,7 +68,8 @@ TDownload* TDownloads::firstStartable() const
 {
     for (int i = 0; i < Count(); ++i) {
         TDownload* candidate = download(i);
-        if (candidate->status() == TransferStatus::Queued && !candidate->waitsForServer())
+        if (candidate->status() == TransferStatus::Queued && !candidate->waitsForServer() &&
+            !partialFileBusy(candidate))
             return candidate;
     }
     return nullptr;
@@ -60,7 +81,9 @@ void TDownloads::Retry(int index)
     if (!transfer || !IsRetryable(transfer->status()))
         return;
     transfer->setRetriesDone(0);
-    transfer->SetStatus(TransferStatus::GettingInfo);
+    // Retry starts at once, over the slot limit, unless the partial file is in use.
+    transfer->SetStatus(partialFileBusy(transfer) ? TransferStatus::Queued
+                                                  : TransferStatus::GettingInfo);
 }
 
 TDownload* TDownloads::restoreDownload(int serverIndex, const QByteArray& nick,

@@ -29,6 +29,9 @@ public:
     // "Getting info" again, whatever the limit says (the Retry command). The automatic tries
     // start counting again.
     void Retry(int index);
+    // "Getting info" when a slot is free and no running download writes the same partial file;
+    // "Queued" otherwise.
+    TransferStatus StartingStatus(const TDownload* download) const;
 
     // A download read back from the saved list: appended with no status change and no entry
     // action; the caller restores its state.
@@ -54,4 +57,5 @@ Q_SIGNALS:
 private:
     // The first queued download that may start now.
     TDownload* firstStartable() const;
+    bool partialFileBusy(const TDownload* download) const;
 };

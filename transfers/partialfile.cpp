@@ -2,6 +2,9 @@
 
 #include "transfers/diskwork.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -59,6 +62,8 @@ void PartialFile::open(const QByteArray& path)
     std::weak_ptr<PartialFile*> self = m_self;
     DiskWork* disk = &m_disk;
     disk->post(DiskWork::Lane::Files, [disk, self, state = m_state, path] {
+        // A folder download's partial files live in a sub-folder made on first use.
+        QDir().mkpath(QFileInfo(QFile::decodeName(path)).absolutePath());
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         struct stat info {};
         if (fd < 0 || ::fstat(fd, &info) != 0) {

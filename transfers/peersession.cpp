@@ -164,7 +164,7 @@ void PeerSession::readReply(bool settled)
 {
     if (m_part == Part::Fetch || m_part == Part::Push)
         m_in += m_socket->read(PeerWire::MaxLineLength);
-    const PeerWire::ReplyParse reply = PeerWire::ParseReply(m_in);
+    const PeerWire::ReplyParse reply = PeerWire::ParseReply(m_in, expectedReplySize());
     if (reply.state == PeerWire::State::Incomplete)
         return;
     if (reply.isText) {
@@ -201,6 +201,14 @@ void PeerSession::readReply(bool settled)
         }
         beginSending(m_file.size(), *number);
     }
+}
+
+qint64 PeerSession::expectedReplySize() const
+{
+    // Only a fetch reads a size; a push reads the peer's offset, which we cannot foresee.
+    if (m_part != Part::Fetch || !m_transfer)
+        return -1;
+    return static_cast<const TDownload*>(m_transfer.data())->expectedSize();
 }
 
 // --- Incoming ---

@@ -89,6 +89,7 @@ private:
 
     void readGreeting();
     void readReply(bool settled);
+    qint64 expectedReplySize() const;
     void afterGreeting();
     void startServeGet(const QByteArray& offsetText);
     void startAcceptSend(const QByteArray& sizeText);

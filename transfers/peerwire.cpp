@@ -73,12 +73,17 @@ QByteArray BuildRequestLine(const QByteArray& nick, const QByteArray& fileName, 
     return nick + " \"" + fileName + "\" " + QByteArray::number(number);
 }
 
-ReplyParse ParseReply(const QByteArray& bytes)
+ReplyParse ParseReply(const QByteArray& bytes, qint64 expectedSize)
 {
     if (bytes.isEmpty())
         return {};
     if (!IsDigit(bytes.front()))
         return {State::Complete, {}, 0, true};
+    if (expectedSize >= 0) {
+        const QByteArray expected = QByteArray::number(expectedSize);
+        if (bytes.startsWith(expected))
+            return {State::Complete, expected, expected.size(), false};
+    }
     qsizetype digits = 0;
     while (digits < bytes.size() && IsDigit(bytes[digits]))
         ++digits;

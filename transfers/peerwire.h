@@ -62,7 +62,12 @@ struct ReplyParse {
 };
 // A size or offset at the front of the reply; a reply that does not start with a digit is an
 // error text (Complete, isText).
-ReplyParse ParseReply(const QByteArray& bytes);
+//
+// Uploaders send the size and the data with nothing between them, so a file that starts with a
+// digit runs on from the size. With the size we expect (the result's, or a previous attempt's;
+// -1 when unknown), a reply that starts with exactly that number takes those digits only and
+// leaves the rest to the data.
+ReplyParse ParseReply(const QByteArray& bytes, qint64 expectedSize = -1);
 
 // Decimal digits as a non-negative 64-bit number; nothing for anything else or an overflow.
 std::optional<qint64> ToNumber(const QByteArray& digits);

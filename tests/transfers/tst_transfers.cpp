@@ -30,6 +30,7 @@ private Q_SLOTS:
     void remoteQueueFreesTheSlot();
     void abortQueuedChangesNoCounter();
     void raisingTheLimitStartsOne();
+    void samePartialFileWaits();
     void bothFirewalledThenTimesOut();
     void firewalledPeerAsksForPush();
 
@@ -92,14 +93,27 @@ void TestTransfers::replies_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QByteArray>("digits");
     QTest::addColumn<bool>("isText");
-    QTest::newRow("size and data")
-        << QByteArray("5000abc") << int(PeerWire::State::Complete) << QByteArray("5000") << false;
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("size and data") << QByteArray("5000abc") << int(PeerWire::State::Complete)
+                                   << QByteArray("5000") << false << qint64(-1);
     QTest::newRow("size alone") << QByteArray("5000") << int(PeerWire::State::NumberOpen)
-                                << QByteArray("5000") << false;
+                                << QByteArray("5000") << false << qint64(-1);
     QTest::newRow("error text") << QByteArray("FILE NOT SHARED") << int(PeerWire::State::Complete)
-                                << QByteArray() << true;
+                                << QByteArray() << true << qint64(-1);
     QTest::newRow("nothing") << QByteArray() << int(PeerWire::State::Incomplete) << QByteArray()
-                             << false;
+                             << false << qint64(-1);
+    // Data that starts with digits: the size we expect takes only its own digits.
+    QTest::newRow("expected, data digits")
+        << QByteArray("5000123") << int(PeerWire::State::Complete) << QByteArray("5000") << false
+        << qint64(5000);
+    QTest::newRow("expected, alone") << QByteArray("5000") << int(PeerWire::State::Complete)
+                                     << QByteArray("5000") << false << qint64(5000);
+    QTest::newRow("expected, not yet whole")
+        << QByteArray("500") << int(PeerWire::State::NumberOpen) << QByteArray("500") << false
+        << qint64(5000);
+    QTest::newRow("another size than expected")
+        << QByteArray("6000abc") << int(PeerWire::State::Complete) << QByteArray("6000") << false
+        << qint64(5000);
 }
 
 void TestTransfers::replies()
@@ -108,7 +122,8 @@ void TestTransfers::replies()
     QFETCH(int, state);
     QFETCH(QByteArray, digits);
     QFETCH(bool, isText);
-    const PeerWire::ReplyParse reply = PeerWire::ParseReply(bytes);
+    QFETCH(qint64, expected);
+    const PeerWire::ReplyParse reply = PeerWire::ParseReply(bytes, expected);
     QCOMPARE(int(reply.state), state);
     QCOMPARE(reply.digits, digits);
     QCOMPARE(reply.isText, isText);
@@ -194,12 +209,32 @@ void TestTransfers::abortQueuedChangesNoCounter()
     QCOMPARE(t.downloads.Count(), 1);
 }
 
+void TestTransfers::samePartialFileWaits()
+{
+    // Two files named a.mp3 would append to one partial file: the second waits for the first,
+    // though slots are free. A folder download's copy has a partial file of its own.
+    TransferClient t;
+    QVERIFY(t.login());
+    t.downloads.AddDownload(0, "ann", "C:\\x\\a.mp3");
+    t.downloads.AddDownload(0, "bob", "D:\\y\\a.mp3");
+    t.downloads.AddDownload(0, "cid", "E:\\Album\\a.mp3", "Album");
+    QCOMPARE(t.downloadStatus(0), u"Getting info"_s);
+    QCOMPARE(t.downloadStatus(1), u"Queued"_s);
+    QCOMPARE(t.downloadStatus(2), u"Getting info"_s);
+    QVERIFY(t.downloads.download(2)->incompletePath().endsWith("/Incomplete/Album/a.mp3"));
+    t.downloads.Retry(1);
+    QCOMPARE(t.downloadStatus(1), u"Queued"_s);
+    t.downloads.Abort(0);
+    QCOMPARE(t.downloadStatus(1), u"Getting info"_s);
+    QCOMPARE(t.downloads.activeCount(), 2);
+}
+
 void TestTransfers::raisingTheLimitStartsOne()
 {
     TransferClient t({{u"max_downloads"_s, u"1"_s}});
     QVERIFY(t.login());
     for (const char* nick : {"ann", "bob", "cid"})
-        t.downloads.AddDownload(0, nick, "C:\\a.mp3");
+        t.downloads.AddDownload(0, nick, "C:\\" + QByteArray(nick) + ".mp3");
     t.downloads.setLimit(2);
     QCOMPARE(t.downloadStatus(1), u"Getting info"_s);
     QCOMPARE(t.downloadStatus(2), u"Queued"_s);
@@ -241,25 +276,32 @@ void TestTransfers::fetch_data()
 {
     QTest::addColumn<int>("onDisk");
     QTest::addColumn<QList<int>>("cuts");
-    QTest::newRow("whole") << 0 << QList<int>{};
-    QTest::newRow("resume 1000") << 1000 << QList<int>{};
-    QTest::newRow("size split") << 0 << QList<int>{2};
-    QTest::newRow("size then data") << 1000 << QList<int>{4};
-    QTest::newRow("many pieces") << 10 << QList<int>{1, 3, 4, 5, 100, 2000};
+    // The file starts with digits, which run on from the size; the result announced 5000.
+    QTest::addColumn<bool>("digitsFirst");
+    QTest::newRow("whole") << 0 << QList<int>{} << false;
+    QTest::newRow("resume 1000") << 1000 << QList<int>{} << false;
+    QTest::newRow("size split") << 0 << QList<int>{2} << false;
+    QTest::newRow("size then data") << 1000 << QList<int>{4} << false;
+    QTest::newRow("many pieces") << 10 << QList<int>{1, 3, 4, 5, 100, 2000} << false;
+    QTest::newRow("digits first") << 0 << QList<int>{} << true;
+    QTest::newRow("digits first, size split") << 0 << QList<int>{2, 6} << true;
+    QTest::newRow("digits first, size alone") << 0 << QList<int>{4} << true;
 }
 
 void TestTransfers::fetch()
 {
     QFETCH(int, onDisk);
     QFETCH(QList<int>, cuts);
-    const QByteArray content = Pattern(5000);
+    QFETCH(bool, digitsFirst);
+    const QByteArray content =
+        digitsFirst ? QByteArray("0123456789") + Pattern(4990) : Pattern(5000);
     TransferClient t;
     QVERIFY(t.login());
     FakePeer peer;
     const quint16 port = peer.listen();
     if (onDisk > 0)
         QVERIFY(WriteFile(t.incompleteFile("a.mp3"), content.left(onDisk)));
-    t.downloads.AddDownload(0, "ann", "C:\\mp3\\a.mp3");
+    t.downloads.AddDownload(DownloadRequest{0, "ann", "C:\\mp3\\a.mp3", 5000});
     t.fromServer(MessageType::DownloadAck, Ack("ann", "C:\\mp3\\a.mp3", port));
     QVERIFY(peer.waitForConnection());
     peer.write("1");
