@@ -6,6 +6,7 @@
 #include "protocol/servers.h"
 #include "sharing/browse.h"
 #include "sharing/browsemodel.h"
+#include "sharing/resultfilterproxy.h"
 #include "sharing/search.h"
 #include "sharing/searchmodule.h"
 #include "sharing/searchresultsmodel.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -58,81 +60,103 @@ QByteArray Frames(quint16 type, int count, const std::function<QByteArray(int)>&
     return bytes;
 }
 
-void Report(const char* what, int rows, qint64 ns, const StallWatch& watch, bool complete)
+QByteArray SearchResults(int count)
 {
-    std::printf("search %s: rows/s = %.0f; longest event-loop stall %.1f ms; complete: %s\n", what,
-                rows * 1e9 / double(qMax<qint64>(1, ns)), watch.longestNs / 1e6,
-                complete ? "yes" : "no");
+    return Frames(201, count,
+                  [](int i) {
+                      return "\"C:\\music\\album " + QByteArray::number(i % 500) + "\\song " +
+                             QByteArray::number(i) + ".mp3\" 0 4000000 128 44100 240 user" +
+                             QByteArray::number(i % 300) + " 16777343 7";
+                  }) +
+           FakeServer::encode(202, {});
 }
 
-void RunSearch(int count)
+QByteArray BrowseEntries(int count)
 {
+    return Frames(212, count,
+                  [](int i) {
+                      return "bob \"C:\\music\\album " + QByteArray::number(i % 500) + "\\track " +
+                             QByteArray::number(i) + (i % 7 ? ".mp3" : ".ogg") +
+                             "\" 0 4000000 128 44100 240";
+                  }) +
+           FakeServer::encode(213, {});
+}
+
+// The core logged in to a fake server, and a shown tree view of the list under test.
+struct Bench {
     QTemporaryDir dir;
     FakeServer fake;
-    SearchCore core(dir.path(), fake.port());
-    fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")}});
-    core.connection->servers().connectByUser(0);
-    StallWatch login;
-    login.runUntil([&] { return fake.connectionCount() > 0 && fake.frames(0).size() > 0; }, 5000);
-    Search& search = core.search->search();
+    SearchCore core{dir.path(), fake.port()};
     QTreeView view;
-    view.setUniformRowHeights(true);
-    view.setModel(&search.results());
-    view.resize(1000, 600);
-    view.show();
 
+    bool login()
+    {
+        fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")}});
+        core.connection->servers().connectByUser(0);
+        StallWatch login;
+        return login.runUntil(
+            [&] { return fake.connectionCount() > 0 && fake.frames(0).size() > 0; }, 5000);
+    }
+    void show(QAbstractItemModel* model)
+    {
+        view.setUniformRowHeights(true);
+        view.setModel(model);
+        view.resize(1000, 600);
+        view.show();
+    }
+    // Sends the frames and runs the event loop until `done`, then paints the view once more
+    // so that the figure counts the last rows shown, not only held.
+    void run(const char* what, const char* unit, const QByteArray& frames, int expectedRows,
+             const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        fake.sendRaw(0, frames);
+        StallWatch watch;
+        const bool finished = watch.runUntil(done, 120000);
+        QElapsedTimer paint;
+        paint.start();
+        view.viewport()->repaint();
+        watch.longestNs = qMax(watch.longestNs, paint.nsecsElapsed());
+        const int rows = view.model()->rowCount();
+        std::printf("search %s: %s/s = %.0f; longest event-loop stall %.1f ms; complete: %s\n",
+                    what, unit, rows * 1e9 / double(qMax<qint64>(1, timer.nsecsElapsed())),
+                    watch.longestNs / 1e6, finished && rows == expectedRows ? "yes" : "no");
+    }
+};
+
+// `sortColumn` -1: arrival order.
+void RunSearch(const char* what, int count, int sortColumn = -1)
+{
+    Bench bench;
+    if (!bench.login()) {
+        std::printf("search %s: LOGIN FAILED\n", what);
+        return;
+    }
+    Search& search = bench.core.search->search();
+    // What the program's results view shows: the filter proxy over the results.
+    bench.show(&bench.core.search->filteredResults());
+    if (sortColumn >= 0)
+        bench.view.sortByColumn(sortColumn, Qt::AscendingOrder);
     SearchForm form;
     form.searchFor = u"song"_s;
     search.Start(form);
-    const QByteArray bytes = Frames(201, count,
-                                    [](int i) {
-                                        return "\"C:\\music\\album " + QByteArray::number(i % 500) +
-                                               "\\song " + QByteArray::number(i) +
-                                               ".mp3\" 0 4000000 128 44100 240 user" +
-                                               QByteArray::number(i % 300) + " 16777343 7";
-                                    }) +
-                             FakeServer::encode(202, {});
-    QElapsedTimer timer;
-    timer.start();
-    fake.sendRaw(0, bytes);
-    StallWatch watch;
-    const bool done = watch.runUntil([&] { return !search.isRunning(); }, 120000);
-    Report(count == 10000 ? "10k results" : "100k results", search.results().rowCount(),
-           timer.nsecsElapsed(), watch, done && search.results().rowCount() == count);
+    bench.run(what, "results", SearchResults(count), count,
+              [&] { return !search.isRunning() && search.results().queuedRows() == 0; });
 }
 
-void RunBrowse(int count)
+void RunBrowse(const char* what, int count)
 {
-    QTemporaryDir dir;
-    FakeServer fake;
-    SearchCore core(dir.path(), fake.port());
-    fake.setAutoReply(2, {Frame{3, QByteArrayLiteral("anon@127.0.0.1")}});
-    core.connection->servers().connectByUser(0);
-    StallWatch login;
-    login.runUntil([&] { return fake.connectionCount() > 0 && fake.frames(0).size() > 0; }, 5000);
-    BrowseModel* model = core.search->browse().OpenView(0);
-    QTreeView view;
-    view.setUniformRowHeights(true);
-    view.setModel(model);
-    view.resize(1000, 600);
-    view.show();
-    core.search->browse().BrowseUser(0, u"bob"_s);
-    const QByteArray bytes = Frames(212, count,
-                                    [](int i) {
-                                        return "bob \"C:\\music\\album " +
-                                               QByteArray::number(i % 500) + "\\track " +
-                                               QByteArray::number(i) + (i % 7 ? ".mp3" : ".ogg") +
-                                               "\" 0 4000000 128 44100 240";
-                                    }) +
-                             FakeServer::encode(213, {});
-    QElapsedTimer timer;
-    timer.start();
-    fake.sendRaw(0, bytes);
-    StallWatch watch;
-    const bool done =
-        watch.runUntil([&] { return model->state() == BrowseModel::State::Finished; }, 120000);
-    Report("browse 50k files", model->rowCount(), timer.nsecsElapsed(), watch,
-           done && model->rowCount() == count);
+    Bench bench;
+    if (!bench.login()) {
+        std::printf("search %s: LOGIN FAILED\n", what);
+        return;
+    }
+    BrowseModel* model = bench.core.search->browse().OpenView(0);
+    bench.show(&bench.core.search->AttachBrowseFilter(*model));
+    bench.core.search->browse().BrowseUser(0, "bob");
+    bench.run(what, "files", BrowseEntries(count), count,
+              [&] { return model->state() == BrowseModel::State::Finished; });
 }
 
 } // namespace
@@ -146,7 +170,8 @@ void benchSearch()
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
     }
-    RunSearch(10000);
-    RunSearch(100000);
-    RunBrowse(50000);
+    RunSearch("10k results", 10'000);
+    RunSearch("100k results", 100'000);
+    RunSearch("100k results sorted by File", 100'000, SearchResultsModel::FileColumn);
+    RunBrowse("browse 50k files", 50'000);
 }

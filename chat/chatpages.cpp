@@ -59,9 +59,9 @@ void ChatPages::BringServerPageForward(int serverIndex)
     Q_EMIT serverPageWanted(serverIndex);
 }
 
-void ChatPages::RequestBrowse(int serverIndex, const QString& nickname)
+void ChatPages::RequestBrowse(int serverIndex, const QByteArray& wireNickname)
 {
-    Q_EMIT browseRequested(serverIndex, nickname);
+    Q_EMIT browseRequested(serverIndex, wireNickname);
 }
 
 ServerPage* ChatPages::page(int serverIndex) const

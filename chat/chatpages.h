@@ -142,7 +142,7 @@ public:
     void BringChatTabForward();
     void BringServerPageForward(int serverIndex);
     // "Browse" of a user list or conversation: the browse work takes it from browseRequested.
-    void RequestBrowse(int serverIndex, const QString& nickname);
+    void RequestBrowse(int serverIndex, const QByteArray& wireNickname);
 
 Q_SIGNALS:
     // The server acknowledged a login: its session and page are ready.
@@ -155,7 +155,7 @@ Q_SIGNALS:
     void inputFocusRequested(ChatPage* page);
     void activityChanged(const QString& text);
 
-    void browseRequested(int serverIndex, const QString& nickname);
+    void browseRequested(int serverIndex, const QByteArray& wireNickname);
     void chatTabWanted();
     void serverPageWanted(int serverIndex);
 

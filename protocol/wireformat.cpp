@@ -1,6 +1,7 @@
 #include "protocol/wireformat.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -93,23 +94,33 @@ QByteArray BuildLogin32Payload(const QByteArray& name, const QByteArray& passwor
 QByteArrayList SplitFields(const QByteArray& payload, int n)
 {
     // n outside 1..255 is clamped (0 and negatives behave like 1: one field with the whole
-    // payload). Each byte is looked at once and appended once, so the cost is linear.
+    // payload). Each byte is looked at once; the bytes between quotes and separators are
+    // copied as whole runs, so the cost is linear and a field costs one allocation or two.
     n = ClampFieldCount(n);
     QByteArrayList fields;
     fields.reserve(n);
     QByteArray current;
     bool inQuote = false;
-    for (const char c : payload) {
+    const char* const data = payload.constData();
+    const qsizetype size = payload.size();
+    qsizetype runStart = 0;
+    const auto takeRun = [&](qsizetype end) {
+        if (end > runStart)
+            current.append(data + runStart, end - runStart);
+        runStart = end + 1;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
         if (c == '"') {
+            takeRun(i);
             inQuote = !inQuote;
         } else if (c == ' ' && !inQuote && fields.size() + 1 < n) {
-            fields.append(current);
-            current.clear();
-        } else {
-            current.append(c);
+            takeRun(i);
+            fields.append(std::exchange(current, QByteArray()));
         }
     }
-    fields.append(current);
+    takeRun(size);
+    fields.append(std::move(current));
     PadFields(fields, n);
     return fields;
 }

@@ -33,6 +33,7 @@
 #include "protocol/wiretext.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +45,7 @@ constexpr char16_t Cp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98..9F
 };
 
-QString FromCp1252(const QByteArray& bytes)
+QString FromCp1252(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* dst = out.data();
@@ -63,8 +64,13 @@ QByteArray Replaced(QByteArray bytes, char from, char to)
 
 } // namespace
 
-QString WireToDisplay(const QByteArray& bytes)
+QString WireToDisplay(QByteArrayView bytes)
 {
+    // Most names are plain ASCII, which reads the same in every one of these encodings.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return QString::fromLatin1(bytes);
     // Stateless: a sequence cut off at the end is an error, not something to wait for.
     // ConvertInitialBom: a leading BOM is kept as U+FEFF rather than silently dropped.
     QStringDecoder utf8(QStringDecoder::Utf8,

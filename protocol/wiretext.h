@@ -4,11 +4,12 @@
 // become wire paths and back. See wiretext.cpp for the decisions.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Bytes from the network or from a stored file become display text: UTF-8 when the bytes are
 // valid UTF-8, else Windows-1252 (every byte maps to one character, so nothing is lost).
-QString WireToDisplay(const QByteArray& bytes);
+QString WireToDisplay(QByteArrayView bytes);
 // Text typed by the user goes out as UTF-8.
 QByteArray DisplayToWire(const QString& text);
 

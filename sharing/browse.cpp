@@ -42,12 +42,11 @@ void Browse::CloseView(int serverIndex)
         model->deleteLater();
 }
 
-void Browse::BrowseUser(int serverIndex, const QString& nickname)
+void Browse::BrowseUser(int serverIndex, const QByteArray& wireNickname)
 {
     BrowseModel* model = view(serverIndex);
     if (!model || !m_servers.FindServer(serverIndex))
         return;
-    const QByteArray wireNickname = DisplayToWire(nickname);
     model->begin(wireNickname);
     m_servers.SendToServer(serverIndex, MessageType::Browse, {wireNickname});
 }
@@ -75,15 +74,15 @@ void Browse::onFile(int serverIndex, const MessageInput& input)
     if (model->totalRows() == 0)
         Q_EMIT browseTabWanted(serverIndex);
     BrowseRow row;
-    row.file = WireToDisplay(file->file);
+    row.file = WireToDisplay(file->file());
     row.bitrate = file->bitrate;
     row.duration = file->duration;
     row.sizeKb = file->size / 1024;
     row.sampleRate = file->sampleRate;
-    row.folder = WireToDisplay(file->folder);
-    row.remotePath = file->remotePath();
+    row.folder = WireToDisplay(file->folder());
+    row.remotePath = file->path;
     row.size = file->size;
-    if (!model->addFile(std::move(row), file->file))
+    if (!model->addFile(std::move(row), file->file()))
         note(serverIndex, u"browse entry dropped: the browse list is full"_s);
 }
 

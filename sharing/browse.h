@@ -8,6 +8,7 @@
 // Every 212 of a connection goes into its list, whoever it names: a new browse on the same
 // connection empties the list, and answers still arriving for the earlier one join the new one.
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -41,8 +42,10 @@ public:
     BrowseModel* OpenView(int serverIndex);
     void CloseView(int serverIndex);
 
-    // Empties the connection's list and asks the server (211) for the user's files.
-    void BrowseUser(int serverIndex, const QString& nickname);
+    // Empties the connection's list and asks the server (211) for the user's files. The
+    // nickname is the user's wire bytes, as the server named them: a nick that is not UTF-8
+    // must go back exactly as it came.
+    void BrowseUser(int serverIndex, const QByteArray& wireNickname);
     // The user went away or left the hotlist: the list empties when it shows exactly this
     // user's files.
     void ResetIfShowing(int serverIndex, const QString& nickname);

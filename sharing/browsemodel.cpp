@@ -69,12 +69,12 @@ void BrowseModel::begin(const QByteArray& nickname)
     Q_EMIT panelsChanged();
 }
 
-bool BrowseModel::addFile(BrowseRow row, const QByteArray& wireFileName)
+bool BrowseModel::addFile(BrowseRow row, QByteArrayView wireFileName)
 {
     if (isFull())
         return false;
     // The icon is looked up by extension only: the remote name is no local path.
-    row.icon = m_icons.indexFor("file" + PathExtension(wireFileName));
+    row.icon = m_icons.indexFor("file" + PathExtension(wireFileName.toByteArray()));
     // Files that arrive without a request of ours still make a list (of nobody in particular).
     if (m_state == State::Idle)
         m_state = State::Browsing;
@@ -135,13 +135,19 @@ QVariant BrowseModel::headerData(int section, Qt::Orientation orientation, int r
     return headers.value(section);
 }
 
+bool BrowseModel::isTextColumn(int column) const
+{
+    return column == FileColumn || column == FolderColumn;
+}
+
+QString BrowseModel::columnText(const BrowseRow& row, int column) const
+{
+    return column == FolderColumn ? row.folder : row.file;
+}
+
 bool BrowseModel::rowLess(const BrowseRow& a, const BrowseRow& b, int column) const
 {
     switch (column) {
-    case FileColumn:
-        return QString::compare(a.file, b.file, Qt::CaseInsensitive) < 0;
-    case FolderColumn:
-        return QString::compare(a.folder, b.folder, Qt::CaseInsensitive) < 0;
     case BitrateColumn:
         return a.bitrate < b.bitrate;
     case LengthColumn:

@@ -29,6 +29,7 @@ struct BrowseRow {
     QByteArray remotePath; // as the peer sent it
     qint64 size = 0;
 };
+Q_DECLARE_TYPEINFO(BrowseRow, Q_RELOCATABLE_TYPE);
 
 class BrowseModel final : public RowTableModel<BrowseRow> {
     Q_OBJECT
@@ -68,7 +69,7 @@ public:
     void begin(const QByteArray& nickname);
     // Adds a file of the browse that runs (or ran) on this connection, with its name as the
     // peer sent it (for the icon); false when the list is full.
-    bool addFile(BrowseRow row, const QByteArray& wireFileName);
+    bool addFile(BrowseRow row, QByteArrayView wireFileName);
     // The end of the list: the rows come out at once and the kilobytes turn into megabytes.
     void finish();
     // Back to the empty list and empty panels.
@@ -88,6 +89,8 @@ Q_SIGNALS:
     void panelsChanged();
 
 protected:
+    bool isTextColumn(int column) const override;
+    QString columnText(const BrowseRow& row, int column) const override;
     bool rowLess(const BrowseRow& a, const BrowseRow& b, int column) const override;
     void rowsFlushed() override { Q_EMIT panelsChanged(); }
 

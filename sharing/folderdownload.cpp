@@ -74,7 +74,7 @@ void FolderDownload::DownloadResultFolder(int serverIndex, const QByteArray& nic
     auto waiting = m_waiting.find(serverIndex);
     const bool joins = waiting != m_waiting.end() && waiting->nickname == list->nickname() &&
                        list->state() == BrowseModel::State::Browsing &&
-                       DisplayToWire(WireToDisplay(nickname)) == list->nickname();
+                       nickname == list->nickname();
     if (joins) {
         // The user's browse runs already: this folder waits for it too.
         if (!waiting->folders.contains(folder) && waiting->folders.size() < MaxWaitingFolders)
@@ -82,7 +82,7 @@ void FolderDownload::DownloadResultFolder(int serverIndex, const QByteArray& nic
         return;
     }
     drop(serverIndex);
-    m_browse.BrowseUser(serverIndex, WireToDisplay(nickname));
+    m_browse.BrowseUser(serverIndex, nickname);
     if (list->state() != BrowseModel::State::Browsing)
         return; // the connection is gone: nothing was asked
     Waiting entry{list->nickname(), {folder}, {}};

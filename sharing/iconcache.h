@@ -39,6 +39,8 @@ public:
     QList<QByteArray> extensions() const { return m_extensions; }
 
 private:
+    QIcon iconOf(const QByteArray& path) const;
+
     const QAbstractFileIconProvider* m_provider = nullptr;
     QList<QByteArray> m_extensions;
     QList<QIcon> m_icons;

@@ -29,16 +29,23 @@ std::optional<int> IntField(const QByteArray& field)
     return int(*value);
 }
 
+// Where the file name starts: just after the last separator, or 0.
+qsizetype FileNameStart(const QByteArray& path)
+{
+    for (qsizetype i = path.size(); i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '\\' || c == '/' || c == ':')
+            return i;
+    }
+    return 0;
+}
+
 } // namespace
 
 RemotePath SplitRemotePath(const QByteArray& path)
 {
-    qsizetype cut = -1;
-    for (const char separator : {'\\', '/', ':'})
-        cut = qMax(cut, path.lastIndexOf(separator));
-    if (cut < 0)
-        return {QByteArray(), path};
-    return {path.left(cut + 1), path.mid(cut + 1)};
+    const qsizetype start = FileNameStart(path);
+    return {path.first(start), path.sliced(start)};
 }
 
 std::optional<RemoteFile> ParseSearchResult(const QByteArrayList& fields)
@@ -52,9 +59,9 @@ std::optional<RemoteFile> ParseSearchResult(const QByteArrayList& fields)
     const int lineSpeed = LineSpeedCodeFromText(QByteArrayView(fields[8]));
     if (!size || !bitrate || !sampleRate || !duration || lineSpeed < 0 || !DecimalField(fields[8]))
         return std::nullopt;
-    const RemotePath path = SplitRemotePath(fields[0]);
-    return RemoteFile{fields[6],   path.folder, path.file, *size,    *bitrate,
-                      *sampleRate, *duration,   fields[7], lineSpeed};
+    return RemoteFile{fields[6], fields[0], FileNameStart(fields[0]),
+                      *size,     *bitrate,  *sampleRate,
+                      *duration, fields[7], lineSpeed};
 }
 
 std::optional<RemoteFile> ParseBrowseEntry(const QByteArrayList& fields)
@@ -67,11 +74,10 @@ std::optional<RemoteFile> ParseBrowseEntry(const QByteArrayList& fields)
     const auto duration = DecimalField(fields[6]);
     if (!size || !bitrate || !sampleRate || !duration)
         return std::nullopt;
-    const RemotePath path = SplitRemotePath(fields[1]);
     RemoteFile file;
     file.nickname = fields[0];
-    file.folder = path.folder;
-    file.file = path.file;
+    file.path = fields[1];
+    file.fileStart = FileNameStart(fields[1]);
     file.size = *size;
     file.bitrate = *bitrate;
     file.sampleRate = *sampleRate;

@@ -19,16 +19,17 @@ RemotePath SplitRemotePath(const QByteArray& path);
 
 struct RemoteFile {
     QByteArray nickname;
-    QByteArray folder;
-    QByteArray file;
-    qint64 size = 0; // bytes
+    QByteArray path;         // folder + file, as sent
+    qsizetype fileStart = 0; // where the path splits, as SplitRemotePath splits it
+    qint64 size = 0;         // bytes
     int bitrate = 0;
     int sampleRate = 0;
     qint64 duration = 0; // seconds
     QByteArray address;  // decimal IPv4 number as sent (search results only)
     int lineSpeed = 0;   // code 0..10 (search results only)
 
-    QByteArray remotePath() const { return folder + file; }
+    QByteArrayView folder() const { return QByteArrayView(path).first(fileStart); }
+    QByteArrayView file() const { return QByteArrayView(path).sliced(fileStart); }
 };
 
 // Fields of a 201 split into nine: path, digest, size, bitrate, sample rate, duration, nick,

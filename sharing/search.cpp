@@ -84,7 +84,7 @@ void Search::onResult(int serverIndex, const MessageInput& input)
     QString ip;
     if (isPrivileged(serverIndex)) {
         const QByteArray dotted = DecimalToDottedIp(file->address);
-        const QByteArray key = file->remotePath() + '\n' + dotted;
+        const QByteArray key = file->path + '\n' + dotted;
         if (m_seen.contains(key))
             return;
         m_seen.insert(key);
@@ -99,7 +99,7 @@ void Search::onResult(int serverIndex, const MessageInput& input)
     }
     SearchResultRow row;
     row.number = int(m_found);
-    row.file = WireToDisplay(file->file);
+    row.file = WireToDisplay(file->file());
     row.user = WireToDisplay(file->nickname);
     row.bitrate = file->bitrate;
     row.duration = file->duration;
@@ -108,9 +108,9 @@ void Search::onResult(int serverIndex, const MessageInput& input)
     row.serverIndex = serverIndex;
     row.sampleRate = file->sampleRate;
     row.ip = ip;
-    row.folder = WireToDisplay(file->folder);
+    row.folder = WireToDisplay(file->folder());
     row.nickname = file->nickname;
-    row.remotePath = file->remotePath();
+    row.remotePath = file->path;
     row.size = file->size;
     m_results->queueRow(std::move(row));
     ++m_found;
@@ -133,7 +133,7 @@ bool Search::isPrivileged(int serverIndex) const
     if (!record)
         return false;
     const QString level = record->userLevel();
-    for (const QString& privileged : {u"Moderator"_s, u"Admin"_s, u"Elite"_s}) {
+    for (const QStringView privileged : {u"Moderator", u"Admin", u"Elite"}) {
         if (level.compare(privileged, Qt::CaseInsensitive) == 0)
             return true;
     }

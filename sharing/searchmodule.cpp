@@ -97,5 +97,5 @@ void SearchModule::BrowseResultUser(int row)
     if (row < 0 || row >= results.rowCount())
         return;
     const SearchResultRow& result = results.rowAt(row);
-    m_browse->BrowseUser(result.serverIndex, WireToDisplay(result.nickname));
+    m_browse->BrowseUser(result.serverIndex, result.nickname);
 }

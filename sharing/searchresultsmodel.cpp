@@ -49,11 +49,6 @@ QString DisplayValue(const SearchResultRow& row, int column)
     }
 }
 
-int CompareText(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive);
-}
-
 } // namespace
 
 SearchResultsModel::SearchResultsModel(QObject* parent)
@@ -86,18 +81,21 @@ QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation
     return headers.value(section);
 }
 
+bool SearchResultsModel::isTextColumn(int column) const
+{
+    return column == FileColumn || column == UserColumn || column == IpColumn ||
+           column == FolderColumn;
+}
+
+QString SearchResultsModel::columnText(const SearchResultRow& row, int column) const
+{
+    return RawValue(row, column).toString();
+}
+
 bool SearchResultsModel::rowLess(const SearchResultRow& a, const SearchResultRow& b,
                                  int column) const
 {
     switch (column) {
-    case FileColumn:
-        return CompareText(a.file, b.file) < 0;
-    case UserColumn:
-        return CompareText(a.user, b.user) < 0;
-    case IpColumn:
-        return CompareText(a.ip, b.ip) < 0;
-    case FolderColumn:
-        return CompareText(a.folder, b.folder) < 0;
     case NumberColumn:
         return a.number < b.number;
     case BitrateColumn:

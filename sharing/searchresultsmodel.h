@@ -30,6 +30,7 @@ struct SearchResultRow {
     QByteArray remotePath;
     qint64 size = 0;
 };
+Q_DECLARE_TYPEINFO(SearchResultRow, Q_RELOCATABLE_TYPE);
 
 class SearchResultsModel final : public RowTableModel<SearchResultRow> {
     Q_OBJECT
@@ -65,6 +66,8 @@ Q_SIGNALS:
     void batchShown();
 
 protected:
+    bool isTextColumn(int column) const override;
+    QString columnText(const SearchResultRow& row, int column) const override;
     bool rowLess(const SearchResultRow& a, const SearchResultRow& b, int column) const override;
     void rowsFlushed() override { Q_EMIT batchShown(); }
 };

@@ -169,7 +169,7 @@ void TChannelFrame::buildMenus()
     };
     m_usersMenu->addAction(u"Browse"_s, this,
                            withNickname([this, serverIndex](const QByteArray& n) {
-                               m_chatPages.RequestBrowse(serverIndex, WireToDisplay(n));
+                               m_chatPages.RequestBrowse(serverIndex, n);
                            }));
     m_usersMenu->addAction(u"Hotlist"_s, this,
                            withNickname([this, serverIndex](const QByteArray& n) {

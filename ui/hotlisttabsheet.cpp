@@ -86,7 +86,7 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     m_browseAction = m_hotlistMenu->addAction(u"Browse"_s, this, [this] {
         const QByteArray nickname = selectedNickname(m_menuList);
         if (!nickname.isEmpty())
-            m_chatPages.RequestBrowse(m_serverIndex, WireToDisplay(nickname));
+            m_chatPages.RequestBrowse(m_serverIndex, nickname);
     });
     m_whoisAction = m_hotlistMenu->addAction(u"Whois"_s, this, [this] {
         const QByteArray nickname = selectedNickname(m_menuList);

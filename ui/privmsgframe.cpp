@@ -37,7 +37,7 @@ TPrivMsgFrame::TPrivMsgFrame(ChatPage& page, ChatModule& chat, QWidget* parent)
         m_chatPages.SendWhois(serverIndex, nickname());
     });
     m_menu->addAction(u"Browse"_s, this, [this, serverIndex, nickname] {
-        m_chatPages.RequestBrowse(serverIndex, WireToDisplay(nickname()));
+        m_chatPages.RequestBrowse(serverIndex, nickname());
     });
     m_menu->addAction(u"Hotlist"_s, this, [this, serverIndex, nickname] {
         m_chatPages.SendHotlistAdd(serverIndex, nickname());

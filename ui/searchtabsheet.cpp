@@ -129,11 +129,12 @@ QWidget* TSearchTabSheet::buildForm()
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(buildFilter(u"Line speed"_s, u"Speed"_s, &m_speedCompare, &m_speedPicker,
-                                   &m_speedLabel, SearchForm::LineSpeedPickerMax, 3));
+                                   &m_speedLabel, SearchForm::LineSpeedPickerMax, 3,
+                                   LineSpeedLabelAt));
     filters->addWidget(buildFilter(u"Bitrate"_s, u"Bitrate"_s, &m_bitrateCompare, &m_bitratePicker,
-                                   &m_bitrateLabel, SearchForm::RatePickerMax, 3));
+                                   &m_bitrateLabel, SearchForm::RatePickerMax, 3, BitrateAt));
     filters->addWidget(buildFilter(u"Frequency"_s, u"Freq"_s, &m_freqCompare, &m_freqPicker,
-                                   &m_freqLabel, SearchForm::RatePickerMax, 1));
+                                   &m_freqLabel, SearchForm::RatePickerMax, 1, SampleRateAt));
     // The pickers' own names differ from their compare boxes' prefixes.
     m_speedPicker->setObjectName(u"LineSpeedScrollBar"_s);
     m_speedLabel->setObjectName(u"LineSpeedValueLabel"_s);
@@ -147,7 +148,8 @@ QWidget* TSearchTabSheet::buildForm()
 
 QWidget* TSearchTabSheet::buildFilter(const QString& title, const QString& name,
                                       QComboBox** compare, QScrollBar** picker, QLabel** label,
-                                      int maximum, int position)
+                                      int maximum, int position,
+                                      const std::function<QString(int)>& valueAt)
 {
     auto* box = new QGroupBox(title);
     auto* layout = new QHBoxLayout(box);
@@ -166,11 +168,19 @@ QWidget* TSearchTabSheet::buildFilter(const QString& title, const QString& name,
     *label = NetworkText::label();
     (*label)->setObjectName(name + u"ValueLabel"_s);
     (*label)->setTextFormat(Qt::PlainText);
-    (*label)->setMinimumWidth(60);
+    (*label)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     (*label)->setEnabled(false);
-    layout->addWidget(*compare);
-    layout->addWidget(*picker);
-    layout->addWidget(*label);
+    // The value label sits under its picker, centred on it, wide enough for every value so
+    // that moving the picker never shifts the form.
+    int widest = 0;
+    for (int at = 0; at <= maximum; ++at)
+        widest = qMax(widest, (*label)->fontMetrics().horizontalAdvance(valueAt(at)));
+    (*label)->setFixedWidth(widest + 8);
+    auto* column = new QVBoxLayout;
+    column->addWidget(*picker, 1, Qt::AlignHCenter);
+    column->addWidget(*label, 0, Qt::AlignHCenter);
+    layout->addWidget(*compare, 0, Qt::AlignTop);
+    layout->addLayout(column);
     QScrollBar* bar = *picker;
     QLabel* value = *label;
     connect(*compare, &QComboBox::currentIndexChanged, this, [bar, value](int index) {

@@ -12,6 +12,7 @@
 // view row is mapped to its results row before any action.
 
 #include <QWidget>
+#include <functional>
 
 class ChatModule;
 class QButtonGroup;
@@ -46,8 +47,10 @@ protected:
 
 private:
     QWidget* buildForm();
+    // A compare box beside its picker, the picker's value label under the picker.
     QWidget* buildFilter(const QString& title, const QString& name, QComboBox** compare,
-                         QScrollBar** picker, QLabel** label, int maximum, int position);
+                         QScrollBar** picker, QLabel** label, int maximum, int position,
+                         const std::function<QString(int)>& valueAt);
     QWidget* buildResults();
     void buildMenu();
     void updatePickerLabels();

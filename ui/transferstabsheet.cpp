@@ -206,7 +206,7 @@ void TransfersTabSheet::peerCommand(TTransferList& list, int row, int command)
     const QString nick = WireToDisplay(transfer->nick());
     switch (command) {
     case BrowseCommand:
-        m_chat.pages().RequestBrowse(server, nick);
+        m_chat.pages().RequestBrowse(server, transfer->nick());
         break;
     case HotlistCommand:
         m_chat.pages().sender().send(server, MessageType::HotlistAdd, {transfer->nick()});

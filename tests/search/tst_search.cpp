@@ -8,18 +8,24 @@
 #include "protocol/server.h"
 #include "sharing/browse.h"
 #include "sharing/browsemodel.h"
+#include "sharing/iconcache.h"
 #include "sharing/remotefile.h"
 #include "sharing/search.h"
 #include "sharing/searchmodule.h"
 #include "sharing/searchquery.h"
 #include "sharing/searchresultsmodel.h"
+#include "sharing/sharedcatalogue.h"
+#include "sharing/sharingmodule.h"
 #include "tests/connections/clientfixture.h"
 #include "tests/support/fakeserver.h"
 #include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
 
+#include <QAbstractFileIconProvider>
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -71,11 +77,16 @@ private Q_SLOTS:
     void malformedResults();
     void finishedAndStoppedWithTwoServers();
     void foundCountAndColumns();
+    void sortedViewMergesLaterBatches_data();
+    void sortedViewMergesLaterBatches();
     void duplicatesOnlyForPrivilegedLevels_data();
     void duplicatesOnlyForPrivilegedLevels();
     void downloadGoesToTheTransfers();
     void browsePanelsAndTab();
+    void nicknameBytesGoBackAsSent_data();
+    void nicknameBytesGoBackAsSent();
     void browseWithoutPageChangesNothing();
+    void browsedFilesShowAnIcon();
 };
 
 void TestSearch::queries_data()
@@ -143,9 +154,11 @@ void TestSearch::remotePaths_data()
 void TestSearch::remotePaths()
 {
     QFETCH(QByteArray, path);
-    const RemotePath split = SplitRemotePath(path);
-    QTEST(split.folder, "folder");
-    QTEST(split.file, "file");
+    const std::optional<RemoteFile> file =
+        ParseBrowseEntry({"bob", path, "0", "2048", "128", "44100", "5"});
+    QVERIFY(file);
+    QTEST(file->folder().toByteArray(), "folder");
+    QTEST(file->file().toByteArray(), "file");
 }
 
 void TestSearch::malformedResults_data()
@@ -238,6 +251,49 @@ void TestSearch::foundCountAndColumns()
     QCOMPARE(model.index(2, SearchResultsModel::UserColumn).data().toString(), u"amy"_s);
 }
 
+void TestSearch::sortedViewMergesLaterBatches_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::addColumn<QStringList>("expected"); // of the column, top to bottom
+    QTest::newRow("file, ties in arrival order")
+        << int(SearchResultsModel::FileColumn) << Qt::AscendingOrder
+        << QStringList{u"a.mp3"_s, u"B.mp3"_s, u"b.mp3"_s, u"c.mp3"_s, u"D.mp3"_s};
+    QTest::newRow("file descending")
+        << int(SearchResultsModel::FileColumn) << Qt::DescendingOrder
+        << QStringList{u"D.mp3"_s, u"c.mp3"_s, u"B.mp3"_s, u"b.mp3"_s, u"a.mp3"_s};
+    QTest::newRow("size as numbers") << int(SearchResultsModel::SizeColumn) << Qt::AscendingOrder
+                                     << QStringList{u"1"_s, u"2"_s, u"9"_s, u"10"_s, u"100"_s};
+}
+
+// Sorting before the results arrive: each batch goes in at its place, the selected row stays
+// selected where it moved to, and ties keep their arrival order.
+void TestSearch::sortedViewMergesLaterBatches()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    TwoServers s;
+    QVERIFY(s.login());
+    SearchResultsModel& model = s.search().results();
+    QAbstractItemModelTester tester(&model);
+    s.search().Start(Words(u"a"_s));
+    model.sort(column, order);
+    s.a.send(0, 201, Result("c.mp3", "bob", "2048"));
+    s.a.send(0, 201, Result("B.mp3", "bob", "10240"));
+    QTRY_COMPARE(model.rowCount(), 2);
+    const QPersistentModelIndex selected = model.index(0, SearchResultsModel::FileColumn);
+    const QString selectedFile = selected.data().toString();
+    s.a.send(0, 201, Result("D.mp3", "bob", "102400"));
+    s.a.send(0, 201, Result("a.mp3", "bob", "1024"));
+    s.a.send(0, 201, Result("b.mp3", "bob", "9216"));
+    QTRY_COMPARE(model.rowCount(), 5);
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.append(model.index(row, column).data().toString());
+    QTEST(shown, "expected");
+    QCOMPARE(selected.data().toString(), selectedFile);
+}
+
 void TestSearch::duplicatesOnlyForPrivilegedLevels_data()
 {
     QTest::addColumn<QString>("level");
@@ -293,7 +349,7 @@ void TestSearch::browsePanelsAndTab()
     QVERIFY(page);
     QCOMPARE(page->browseList(), model);
 
-    s.client->core->chat().pages().RequestBrowse(0, u"bob"_s);
+    s.client->core->chat().pages().RequestBrowse(0, "bob");
     QCOMPARE(s.a.waitForFrame(211)->payload, QByteArray("bob"));
     QCOMPARE(model->panelText(0), u"Browsing: bob"_s);
     QCOMPARE(page->currentIndex(), int(ServerPage::ServerMessagesPage));
@@ -317,12 +373,50 @@ void TestSearch::browsePanelsAndTab()
     QCOMPARE(model->panelText(2), u"0 MB"_s);
 
     // A user who shares nothing.
-    browse.BrowseUser(0, u"nobody"_s);
+    browse.BrowseUser(0, "nobody");
     QCOMPARE(model->rowCount(), 0);
     s.a.send(0, 213);
     QTRY_COMPARE(model->panelText(3), u"Browse finished."_s);
     QCOMPARE(model->panelText(1), u"0 files"_s);
     QCOMPARE(model->panelText(2), u"0 MB"_s);
+}
+
+void TestSearch::nicknameBytesGoBackAsSent_data()
+{
+    QTest::addColumn<bool>("fromResultMenu");
+    QTest::newRow("result menu") << true;
+    QTest::newRow("chat pages") << false;
+}
+
+// A nick that is not UTF-8 ("b\xf6b", Latin-1) is shown decoded, but the browse request and
+// the download from the browse list carry the bytes the server sent, not a re-encoding.
+void TestSearch::nicknameBytesGoBackAsSent()
+{
+    QFETCH(bool, fromResultMenu);
+    const QByteArray nick("b\xf6"
+                          "b");
+    TwoServers s;
+    QVERIFY(s.login());
+    if (fromResultMenu) {
+        s.search().Start(Words(u"a"_s));
+        s.a.send(0, 201, Result("C:\\mp3\\a.mp3", nick));
+        QTRY_COMPARE(s.search().results().rowCount(), 1);
+        QCOMPARE(s.search().results().index(0, SearchResultsModel::UserColumn).data(),
+                 QVariant(u"b\u00f6b"_s));
+        s.module().BrowseResultUser(0);
+    } else {
+        s.client->core->chat().pages().RequestBrowse(0, nick);
+    }
+    QCOMPARE(s.a.waitForFrame(211)->payload, nick);
+
+    BrowseModel* model = s.module().browse().view(0);
+    s.a.send(0, 212, nick + " \"C:\\mp3\\b.mp3\" 0 2048 128 44100 5");
+    s.a.send(0, 213);
+    QTRY_COMPARE(model->rowCount(), 1);
+    model->DownloadRow(0);
+    const std::optional<Frame> request = s.a.waitForFrame(203);
+    QVERIFY(request);
+    QCOMPARE(request->payload, nick + " \"C:\\mp3\\b.mp3\"");
 }
 
 void TestSearch::browseWithoutPageChangesNothing()
@@ -337,6 +431,33 @@ void TestSearch::browseWithoutPageChangesNothing()
                     .join(u'\n')
                     .contains(u"no browse list"_s));
     QVERIFY(!s.module().browse().view(1));
+}
+
+// A browsed name exists only on the peer's disk: where the desktop has no icon for it as a
+// file, the row shows the plain file icon rather than none.
+void TestSearch::browsedFilesShowAnIcon()
+{
+    struct PlainFileIcons final : QAbstractFileIconProvider {
+        QIcon icon(IconType) const override
+        {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(Qt::red);
+            return QIcon(pixmap);
+        }
+        QIcon icon(const QFileInfo&) const override { return {}; }
+    } provider;
+    TwoServers s;
+    QVERIFY(s.login());
+    IconCache& icons = s.client->core->sharing().catalogue().icons();
+    icons.setProvider(&provider);
+    BrowseModel* model = s.module().browse().view(0);
+    s.module().browse().BrowseUser(0, "bob");
+    s.a.send(0, 212, "bob \"C:\\mp3\\a.nosuchkind\" 0 2048 128 44100 5");
+    QTRY_COMPARE(model->rowCount(), 1);
+    const QIcon shown =
+        model->index(0, BrowseModel::FileColumn).data(Qt::DecorationRole).value<QIcon>();
+    icons.setProvider(nullptr);
+    QVERIFY(!shown.isNull());
 }
 
 int main(int argc, char** argv)

@@ -76,7 +76,7 @@ struct Sifter {
     // Browses `nick`, and waits until the list is complete.
     bool browsed(const QByteArray& nick, const QList<QByteArray>& entries)
     {
-        module.browse().BrowseUser(0, QString::fromUtf8(nick));
+        module.browse().BrowseUser(0, nick);
         for (const QByteArray& entry : entries)
             t.fromServer(MessageType::BrowseResult, entry);
         t.fromServer(MessageType::BrowseEnd, {});

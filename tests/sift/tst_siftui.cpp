@@ -117,7 +117,7 @@ void TestSiftUi::browseViewActsOnTheShownRow()
     ServerPage* page = s.client.core->chat().pages().page(0);
     QVERIFY(page);
     THotlistTabSheet sheet(*page, s.client.core->chat());
-    s.search().browse().BrowseUser(0, u"ann"_s);
+    s.search().browse().BrowseUser(0, "ann");
     s.fake.send(0, MessageType::BrowseResult, "ann \"C:\\a\\one.mp3\" 0 2048 128 44100 5");
     s.fake.send(0, MessageType::BrowseResult, "ann \"C:\\b\\two.mp3\" 0 2048 320 44100 5");
     s.fake.send(0, MessageType::BrowseEnd);

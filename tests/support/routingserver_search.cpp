@@ -153,7 +153,7 @@ void RoutingServer::handleSearch(Session& session, const QByteArray& payload)
 {
     const auto parsed = ParseQuery(payload);
     if (const QByteArray* refusal = std::get_if<QByteArray>(&parsed)) {
-        send(session, MsgNotice, '"' + *refusal + '"');
+        send(session, MsgNotice, *refusal);
         send(session, MsgSearchEnd);
         return;
     }

@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -102,6 +104,37 @@ private:
                 return nullptr;
         }
         return client;
+    }
+
+    // What "bob" announces of each file: size, bitrate, sample rate and duration.
+    static QByteArray Shared(const QByteArray& path)
+    {
+        if (path.endsWith(".txt"))
+            return "5000 0 0 0";
+        if (path.contains("Live"))
+            return "6000000 320 48000 300";
+        return "4000000 128 44100 250";
+    }
+
+    // "alice" and "bob", logged in, each with the files they share announced and taken in.
+    std::pair<std::unique_ptr<Client>, std::unique_ptr<Client>> sharingPair()
+    {
+        auto alice = loggedIn("alice");
+        auto bob = loggedIn("bob");
+        if (!alice || !bob)
+            return {};
+        const QByteArray zeros(32, '0');
+        for (const QByteArray path :
+             {"C:\\Music\\Beatles - Help.mp3", "C:\\Music\\Live\\Beatles - Live.mp3",
+              "C:\\Music\\beatlesque.mp3"})
+            bob->send(100, '"' + path + "\" " + zeros + ' ' + Shared(path));
+        bob->send(10300, "\"C:\\Docs\\beatles lyrics.txt\" 5000 " + zeros + " text");
+        alice->send(100, "\"C:\\Mine\\beatles.mp3\" " + zeros + " 100 128 44100 5");
+        if (!roundTrip(*bob) || !roundTrip(*alice))
+            return {};
+        bob->takeAll();
+        alice->takeAll();
+        return {std::move(alice), std::move(bob)};
     }
 
     // A 214 there and back: once it returns, the server has handled everything the client
@@ -635,6 +668,111 @@ private Q_SLOTS:
         QCOMPARE(received(*clients["alice"]), toAlice);
         QCOMPARE(received(*clients["bob"]), toBob);
         QCOMPARE(received(*clients["carol"]), toCarol);
+    }
+
+    // "bob" shares three MP3 files and a text file; "alice" shares one MP3 file of her own.
+    void searchRoutes_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QByteArray>("refusal");   // the 404 before the 202, if any
+        QTest::addColumn<QByteArrayList>("found"); // bob's paths, in any order
+
+        const QByteArray help = "C:\\Music\\Beatles - Help.mp3";
+        const QByteArray live = "C:\\Music\\Live\\Beatles - Live.mp3";
+        const QByteArray lyrics = "C:\\Docs\\beatles lyrics.txt";
+        const QByteArray base = "FILENAME CONTAINS \"beatles\" MAX_RESULTS 0";
+        QTest::newRow("whole words, any case, MP3 only")
+            << base << QByteArray() << QByteArrayList{help, live};
+        QTest::newRow("every word")
+            << QByteArray("FILENAME CONTAINS \"HELP beatles\" MAX_RESULTS 0") << QByteArray()
+            << QByteArrayList{help};
+        QTest::newRow("part of a word is no match")
+            << QByteArray("FILENAME CONTAINS \"beat\" MAX_RESULTS 0") << QByteArray()
+            << QByteArrayList{};
+        QTest::newRow("folder words count")
+            << QByteArray("FILENAME CONTAINS \"music live\" MAX_RESULTS 0") << QByteArray()
+            << QByteArrayList{live};
+        QTest::newRow("excluding")
+            << base + " FILENAME EXCLUDES \"live\"" << QByteArray() << QByteArrayList{help};
+        QTest::newRow("bitrate at least")
+            << base + " BITRATE \"AT LEAST\" \"192\"" << QByteArray() << QByteArrayList{live};
+        QTest::newRow("sample rate as FREQ")
+            << base + " FREQ \"EQUAL TO\" \"48000\"" << QByteArray() << QByteArrayList{live};
+        QTest::newRow("line speed at best")
+            << base + " LINESPEED \"AT BEST\" 3" << QByteArray() << QByteArrayList{help, live};
+        QTest::newRow("type") << base + " TYPE TEXT" << QByteArray() << QByteArrayList{lyrics};
+        QTest::newRow("nothing matches") << QByteArray("FILENAME CONTAINS \"zappa\" MAX_RESULTS 0")
+                                         << QByteArray() << QByteArrayList{};
+        QTest::newRow("type ANY is refused")
+            << base + " TYPE ANY" << QByteArray("ANY: invalid type for search") << QByteArrayList{};
+        QTest::newRow("FREQUENCY is refused")
+            << base + " FREQUENCY \"EQUAL TO\" \"48000\"" << QByteArray("invalid search request")
+            << QByteArrayList{};
+    }
+
+    // 200 gets one 201 per matching file of the other users, then 202.
+    void searchRoutes()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, refusal);
+        QFETCH(QByteArrayList, found);
+        const auto [alice, bob] = sharingPair();
+        QVERIFY(alice && bob);
+
+        alice->send(200, query);
+        QList<Frame> frames;
+        for (Frame frame = alice->next(); frame.type != NoFrame; frame = alice->next()) {
+            frames.append(frame);
+            if (frame.type == 202)
+                break;
+        }
+        QVERIFY(!frames.isEmpty());
+        QCOMPARE(frames.takeLast(), F(202));
+        if (!refusal.isEmpty())
+            QCOMPARE(frames.takeFirst(), F(404, refusal));
+        QByteArrayList rows;
+        for (const Frame& frame : std::as_const(frames)) {
+            QCOMPARE(frame.type, quint32(201));
+            rows.append(frame.payload);
+        }
+        QByteArrayList expected;
+        for (const QByteArray& path : std::as_const(found))
+            expected.append('"' + path + "\" " + QByteArray(32, '0') + ' ' + Shared(path) +
+                            " bob 16777343 0");
+        std::sort(rows.begin(), rows.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(rows, expected);
+    }
+
+    void browseRoutes_data()
+    {
+        QTest::addColumn<QByteArray>("nickname");
+        QTest::addColumn<int>("files");
+        QTest::newRow("a user who shares") << QByteArray("bob") << 4;
+        QTest::newRow("a user who is not on") << QByteArray("carol") << 0;
+    }
+
+    // 211 gets one 212 per file of the named user, then 213.
+    void browseRoutes()
+    {
+        QFETCH(QByteArray, nickname);
+        QFETCH(int, files);
+        const auto [alice, bob] = sharingPair();
+        QVERIFY(alice && bob);
+
+        alice->send(211, nickname);
+        QByteArrayList rows;
+        Frame frame = alice->next();
+        for (; frame.type == 212; frame = alice->next())
+            rows.append(frame.payload);
+        QCOMPARE(frame, F(213));
+        QCOMPARE(rows.size(), files);
+        for (const QByteArray& row : std::as_const(rows)) {
+            const QByteArrayList fields = SplitFields(row, 7);
+            QCOMPARE(fields[0], nickname);
+            QCOMPARE(fields[2], QByteArray(32, '0'));
+            QCOMPARE(fields.mid(3).join(' '), Shared(fields[1]));
+        }
     }
 
     // Leaving the server leaves every channel and tells the hotlists; an empty channel goes.
