@@ -2,6 +2,7 @@
 
 #include "chat/chatmodule.h"
 #include "chat/chatpages.h"
+#include "config/fixedtables.h"
 #include "protocol/wiretext.h"
 #include "sharing/browse.h"
 #include "sharing/resultfilterproxy.h"
@@ -32,6 +33,22 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The classic width cut the longer speed names ("Unkno…"); the column grows to the widest one
+// in the view's font.
+int lineColumnWidth(const QTreeView& view)
+{
+    int widest = 0;
+    for (QStringView name : LineSpeedNames)
+        widest = std::max(widest, view.fontMetrics().horizontalAdvance(name.toString()));
+    constexpr int Margins = 16;
+    return std::max(SearchResultsModel::ColumnWidths[SearchResultsModel::LineColumn],
+                    widest + Margins);
+}
+
+} // namespace
 
 TSearchTabSheet::TSearchTabSheet(SearchModule& search, ChatModule& chat, QWidget* parent)
     : QWidget(parent)
@@ -205,6 +222,7 @@ QWidget* TSearchTabSheet::buildResults()
     m_results->setModel(&shown);
     for (int column = 0; column < SearchResultsModel::ColumnCount; ++column)
         m_results->setColumnWidth(column, SearchResultsModel::ColumnWidths[column]);
+    m_results->setColumnWidth(SearchResultsModel::LineColumn, lineColumnWidth(*m_results));
     // No column until one is clicked: the rows stay in arrival order.
     m_results->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_results->setSortingEnabled(true);
