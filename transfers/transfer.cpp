@@ -164,18 +164,21 @@ bool TTransfer::UpdateProgress()
     const QDateTime now = environment().now();
     const qint64 done = m_position - m_startOffset;
     const qint64 elapsedMs = m_startTime.msecsTo(now);
-    if (done <= 0 || elapsedMs <= 0)
+    if (done <= 0)
         return false;
-    const double seconds = double(elapsedMs) / 1000.0;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const qint64 left = std::max<qint64>(0, m_size - m_position);
-    const std::array<QString, 4> texts{
-        ProgressText(m_position, m_size),
-        locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s,
-        FormatMinSec(qint64(seconds)),
-        FormatMinSec(qint64(seconds * double(left) / double(done))),
-    };
+    // The bytes are known at once; a rate needs time to have passed (a small file on a fast
+    // link may finish within the same millisecond, and still shows how much it holds).
+    std::array<QString, 4> texts{ProgressText(m_position, m_size), m_speedText, m_elapsedText,
+                                 m_remainingText};
+    if (elapsedMs > 0) {
+        const double seconds = double(elapsedMs) / 1000.0;
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const qint64 left = std::max<qint64>(0, m_size - m_position);
+        texts[1] = locale.toString(double(done) / seconds / 1024.0, 'f', 2) + u"kb/s"_s;
+        texts[2] = FormatMinSec(qint64(seconds));
+        texts[3] = FormatMinSec(qint64(seconds * double(left) / double(done)));
+    }
     const bool changed = texts[0] != m_progressText || texts[1] != m_speedText ||
                          texts[2] != m_elapsedText || texts[3] != m_remainingText;
     m_progressText = texts[0];

@@ -62,6 +62,7 @@ private Q_SLOTS:
     // --- Progress figures ---
     void progressTexts_data();
     void progressTexts();
+    void progressWithinOneInstant();
     void progressTickIsRanged();
 
     // --- Disk trouble and bounds ---
@@ -143,6 +144,22 @@ void TestTransferFiles::progressTexts()
     download->Finish();
     QCOMPARE(t.downloads.cell(0, TTransferList::SpeedColumn), u"-"_s);
     QCOMPARE(t.downloads.cell(0, TTransferList::RemainingColumn), u"-"_s);
+}
+
+void TestTransferFiles::progressWithinOneInstant()
+{
+    // A small file on a fast link can finish before the clock moves: its row still shows the
+    // bytes it holds, with no made-up rate.
+    TransferClient t;
+    const QDateTime now(QDate(2026, 1, 1), QTime(12, 0));
+    t.environment.setClockForTests([&now] { return now; });
+    TDownload* download = t.downloads.AddDownload(0, "ann", "C:\\a.mp3");
+    download->beginDataPhase(5000, 0);
+    download->addProgress(5000);
+    download->setResult(u"Completed"_s);
+    download->Finish();
+    QCOMPARE(t.downloads.cell(0, TTransferList::ProgressColumn), u"4kb/100%"_s);
+    QCOMPARE(t.downloads.cell(0, TTransferList::SpeedColumn), u"-"_s);
 }
 
 void TestTransferFiles::progressTickIsRanged()
