@@ -1,5 +1,6 @@
 #include "bench/bench_chat.h"
 
+#include "bench/benchapp.h"
 #include "chat/chatlinemodel.h"
 #include "chat/irctags.h"
 
@@ -176,15 +177,7 @@ void benchChat()
     convertOnly(200'000);
     hostile();
 #ifdef TAVOLIN_BENCH_CHAT_VIEW
-    static int argc = 1;
-    static char name[] = "tavolin_bench";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> app = EnsureApplication<QApplication>();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::printf("chat append: skipped (no widget application)\n");
         return;

@@ -1,5 +1,6 @@
 #include "bench/bench_connections.h"
 
+#include "bench/benchapp.h"
 #include "config/configkeys.h"
 #include "protocol/connectionmodule.h"
 #include "protocol/messagedispatcher.h"
@@ -160,12 +161,7 @@ void connectMany(int count)
 
 void benchConnections()
 {
-    static int argc = 1;
-    static char name[] = "tavolin_bench";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = EnsureApplication<QCoreApplication>();
 
     const qint64 small = pushFrames(100'000);
     const qint64 large = pushFrames(1'000'000);

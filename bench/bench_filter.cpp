@@ -1,6 +1,7 @@
 #include "bench/bench_filter.h"
 
 #include "app/clientcore.h"
+#include "bench/benchapp.h"
 #include "config/configkeys.h"
 #include "sharing/resultfilter.h"
 #include "sharing/resultfilterproxy.h"
@@ -67,13 +68,7 @@ void Report(const char* what, QList<qint64> times, int shownRows)
 
 void benchFilter()
 {
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "tavolin_bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> app = EnsureApplication<QApplication>();
     QTemporaryDir dir;
     StartDirectory::writeSettings(dir.path(), {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
     RecordingPrompts prompts;

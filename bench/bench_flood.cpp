@@ -1,6 +1,7 @@
 #include "bench/bench_flood.h"
 
 #include "app/clientcore.h"
+#include "bench/benchapp.h"
 #include "bench/stallwatch.h"
 #include "chat/chatlinemodel.h"
 #include "chat/chatmodule.h"
@@ -166,15 +167,7 @@ QByteArray Joins(int count)
 
 void benchFlood()
 {
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tavolin_bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> app = EnsureApplication<QApplication>();
     RunFlood("5000 x 405 join", Joins(5000));
     RunFlood("5000 x 205 from distinct nicks",
              Frames(205, 5000, [](int i) { return "nick" + QByteArray::number(i) + " hello"; }));

@@ -1,5 +1,6 @@
 #include "bench/bench_search.h"
 
+#include "bench/benchapp.h"
 #include "bench/stallwatch.h"
 #include "config/configkeys.h"
 #include "protocol/connectionmodule.h"
@@ -163,13 +164,7 @@ void RunBrowse(const char* what, int count)
 
 void benchSearch()
 {
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "tavolin_bench";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> app = EnsureApplication<QApplication>();
     RunSearch("10k results", 10'000);
     RunSearch("100k results", 100'000);
     RunSearch("100k results sorted by File", 100'000, SearchResultsModel::FileColumn);

@@ -1,5 +1,6 @@
 #include "bench/bench_share.h"
 
+#include "bench/benchapp.h"
 #include "bench/stallwatch.h"
 #include "config/configkeys.h"
 #include "protocol/connectionmodule.h"
@@ -165,14 +166,7 @@ bool Login(ShareCore& core, FakeServer& fake)
 
 void benchShare()
 {
-    static int argc = 3;
-    static char name[] = "tavolin_bench";
-    static char platform[] = "-platform";
-    static char offscreen[] = "offscreen";
-    static char* argv[] = {name, platform, offscreen, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QGuiApplication>(argc, argv);
+    const std::unique_ptr<QGuiApplication> app = EnsureApplication<QGuiApplication>();
 
     QTemporaryDir scratch;
     QTemporaryDir library;

@@ -24,6 +24,7 @@
 #include "bench/bench_transfers.h"
 
 #include "app/clientcore.h"
+#include "bench/benchapp.h"
 #include "bench/stallwatch.h"
 #include "config/configkeys.h"
 #include "protocol/connectionmodule.h"
@@ -472,15 +473,7 @@ void PrintMachineNoise()
 
 void benchTransfers()
 {
-    static int argc = 1;
-    static char name[] = "tavolin_bench";
-    static char* argv[] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
+    const std::unique_ptr<QGuiApplication> app = EnsureApplication<QGuiApplication>();
     const qint64 bigBytes = EnvInt("TAVOLIN_BENCH_TRANSFER_MB", 1024) * MiB;
     const qint64 manyBytes = EnvInt("TAVOLIN_BENCH_MANY_MB", 50) * MiB;
     QTemporaryDir work(BenchBase() + u"/tavolin-bench-XXXXXX"_s);
