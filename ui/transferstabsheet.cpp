@@ -123,9 +123,28 @@ TransfersTabSheet::TransfersTabSheet(TransfersModule& transfers, ChatModule& cha
     layout->addLayout(strip);
 }
 
+namespace {
+
+// The classic column widths cut longer texts ("Error: Timed out (retry at 14:32)", a long file
+// name): every cell offers its whole text as a tip, as plain text, since much of it comes from
+// peers.
+class CellTextTipProxy final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::ToolTipRole)
+            return NetworkText::toolTip(QSortFilterProxyModel::data(index).toString());
+        return QSortFilterProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
 QTreeView* TransfersTabSheet::createList(const QString& name, TTransferList& list)
 {
-    auto* proxy = new QSortFilterProxyModel(this);
+    auto* proxy = new CellTextTipProxy(this);
     proxy->setSourceModel(&list);
     proxy->setSortRole(TTransferList::RawValueRole);
     auto* view = new QTreeView(this);

@@ -20,6 +20,7 @@
 #include "tests/support/fakeserver.h"
 #include "tests/support/recordingprompts.h"
 #include "transfers/dataportlistener.h"
+#include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
 #include "ui/appicon.h"
 #include "ui/chatpagecontrol.h"
@@ -555,6 +556,13 @@ void TestClientForm::uptimeAndThroughput()
     TransfersTabSheet* transfers = program.form->transfersTabSheet();
     QCOMPARE(transfers->downText()->text(), u"Down: 0 (0.0kB/s) 0.00MB"_s);
     QCOMPARE(transfers->upText()->text(), u"Up: 0 (0.0kB/s) 0.00MB"_s);
+
+    // A cell's whole text is its tip, as plain text: file names come from peers.
+    program.core->transfers().downloads().AddDownload(0, "ann", "C:\\<b>x</b> & y.mp3");
+    const QModelIndex file =
+        transfers->downloadsView()->model()->index(0, TTransferList::FileColumn);
+    QCOMPARE(file.data(Qt::ToolTipRole).toString(),
+             u"<p style='white-space:pre'>&lt;b&gt;x&lt;/b&gt; &amp; y.mp3</p>"_s);
 
     now = start.addSecs(26 * 3600);
     program.core->connection().uptime().tick();
