@@ -20,21 +20,27 @@ TDownload* TDownloads::AddDownload(int serverIndex, const QByteArray& nick,
 
 TransferStatus TDownloads::StartingStatus(const TDownload* download) const
 {
-    return activeCount() < limit() && !partialFileBusy(download) ? TransferStatus::GettingInfo
-                                                                 : TransferStatus::Queued;
+    return activeCount() < limit() && !partialFileInUse(download) ? TransferStatus::GettingInfo
+                                                                  : TransferStatus::Queued;
 }
 
-bool TDownloads::partialFileBusy(const TDownload* download) const
+bool TDownloads::partialFileInUse(const TDownload* download) const
+{
+    return partialFilesInUse(download).contains(download->incompletePath());
+}
+
+QSet<QByteArray> TDownloads::partialFilesInUse(const TDownload* except) const
 {
     // Two files of one name (from two peers, or two folders) share a partial file; the second
-    // waits for the first, or both would append to it.
-    const QByteArray path = download->incompletePath();
+    // waits for the first, or both would append to it. Only slot holders write, and there are
+    // few of them, so the set is small whatever the length of the list.
+    QSet<QByteArray> paths;
     for (int i = 0; i < Count(); ++i) {
-        const TDownload* other = this->download(i);
-        if (other != download && other->holdsSlot() && other->incompletePath() == path)
-            return true;
+        const TDownload* other = download(i);
+        if (other != except && other->holdsSlot())
+            paths.insert(other->incompletePath());
     }
-    return false;
+    return paths;
 }
 
 void TDownloads::AddDownload(const DownloadRequest& request)
@@ -66,10 +72,11 @@ void TDownloads::StartNext()
 
 TDownload* TDownloads::firstStartable() const
 {
+    const QSet<QByteArray> inUse = partialFilesInUse();
     for (int i = 0; i < Count(); ++i) {
         TDownload* candidate = download(i);
         if (candidate->status() == TransferStatus::Queued && !candidate->waitsForServer() &&
-            !partialFileBusy(candidate))
+            !inUse.contains(candidate->incompletePath()))
             return candidate;
     }
     return nullptr;
@@ -82,8 +89,8 @@ void TDownloads::Retry(int index)
         return;
     transfer->setRetriesDone(0);
     // Retry starts at once, over the slot limit, unless the partial file is in use.
-    transfer->SetStatus(partialFileBusy(transfer) ? TransferStatus::Queued
-                                                  : TransferStatus::GettingInfo);
+    transfer->SetStatus(partialFileInUse(transfer) ? TransferStatus::Queued
+                                                   : TransferStatus::GettingInfo);
 }
 
 TDownload* TDownloads::restoreDownload(int serverIndex, const QByteArray& nick,

@@ -8,6 +8,8 @@
 #include "sharing/downloadrequest.h"
 #include "transfers/transferlist.h"
 
+#include <QSet>
+
 class TDownload;
 
 class TDownloads final : public TTransferList, public DownloadRequests {
@@ -57,5 +59,8 @@ Q_SIGNALS:
 private:
     // The first queued download that may start now.
     TDownload* firstStartable() const;
-    bool partialFileBusy(const TDownload* download) const;
+    // Whether another download holding a slot writes this one's partial file.
+    bool partialFileInUse(const TDownload* download) const;
+    // The partial files that downloads holding a slot write, but `except`'s.
+    QSet<QByteArray> partialFilesInUse(const TDownload* except = nullptr) const;
 };
