@@ -1,5 +1,7 @@
 #include "protocol/server.h"
 
+#include "protocol/wiretext.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
@@ -204,11 +206,5 @@ QString TServer::reasonForSocketError(QAbstractSocket::SocketError error,
     default:
         break;
     }
-    // The description up to its first full stop, as a Status cell shows a reason.
-    QString reason = errorString;
-    const qsizetype stop = reason.indexOf(u'.');
-    if (stop >= 0)
-        reason.truncate(stop);
-    reason = reason.trimmed();
-    return reason.isEmpty() ? u"Connection failed"_s : reason;
+    return ReasonFromSocketError(errorString);
 }

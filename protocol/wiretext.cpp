@@ -115,3 +115,13 @@ QByteArray SafeFileName(const QByteArray& remoteName)
         return QByteArray();
     return name;
 }
+
+QString ReasonFromSocketError(const QString& errorString)
+{
+    QString reason = errorString;
+    const qsizetype stop = reason.indexOf(u'.');
+    if (stop >= 0)
+        reason.truncate(stop);
+    reason = reason.trimmed();
+    return reason.isEmpty() ? QStringLiteral("Connection failed") : reason;
+}

@@ -24,3 +24,7 @@ QByteArray WirePathToLocal(const QByteArray& wirePath);
 // only the part after the last '\\', '/' or ':'. Returns empty for a name that leaves nothing
 // usable ("", ".", ".."); callers treat empty as "refuse this name".
 QByteArray SafeFileName(const QByteArray& remoteName);
+
+// A socket's error description as a Status cell shows a reason: up to its first full stop,
+// trimmed; "Connection failed" when nothing is left.
+QString ReasonFromSocketError(const QString& errorString);

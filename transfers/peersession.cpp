@@ -107,16 +107,6 @@ void PeerSession::stop()
     deleteLater();
 }
 
-QString PeerSession::SocketErrorText(const QString& errorString)
-{
-    QString reason = errorString;
-    const qsizetype stop = reason.indexOf(u'.');
-    if (stop >= 0)
-        reason.truncate(stop);
-    reason = reason.trimmed();
-    return reason.isEmpty() ? u"Connection failed"_s : reason;
-}
-
 // --- Outgoing ---
 
 void PeerSession::connectToPeer()
@@ -443,31 +433,29 @@ void PeerSession::onIdle()
 void PeerSession::onSocketError(QAbstractSocket::SocketError error)
 {
     // A peer that closes after its last byte has done its part; the disk finishes ours.
-    if (m_phase == Phase::Done || receivedEverything())
+    if (m_phase == Phase::Done || receivedEverything() || takeWhatArrived())
         return;
+    if (MayPass(error))
+        failMayPass(ReasonFromSocketError(m_socket->errorString()));
+    else
+        fail(ReasonFromSocketError(m_socket->errorString()));
+}
+
+void PeerSession::onDisconnected()
+{
+    if (m_phase == Phase::Done || receivedEverything() || takeWhatArrived())
+        return;
+    failMayPass(u"Connection closed by peer"_s);
+}
+
+bool PeerSession::takeWhatArrived()
+{
     // What arrived before the close still counts (a size and the last data, or an error text).
     if (m_socket->bytesAvailable() > 0)
         onReadyRead();
     if (m_phase == Phase::Reply && !m_in.isEmpty())
         readReply(true);
-    if (m_phase == Phase::Done)
-        return;
-    if (MayPass(error))
-        failMayPass(SocketErrorText(m_socket->errorString()));
-    else
-        fail(SocketErrorText(m_socket->errorString()));
-}
-
-void PeerSession::onDisconnected()
-{
-    if (m_phase == Phase::Done || receivedEverything())
-        return;
-    if (m_socket->bytesAvailable() > 0)
-        onReadyRead();
-    if (m_phase == Phase::Reply && !m_in.isEmpty())
-        readReply(true);
-    if (m_phase != Phase::Done)
-        failMayPass(u"Connection closed by peer"_s);
+    return m_phase == Phase::Done;
 }
 
 // --- Files ---

@@ -71,9 +71,6 @@ public:
     // Ends the connection without a report (the transfer was aborted, failed or removed).
     void stop();
 
-    // The reason shown for a socket failure: the description up to its first full stop.
-    static QString SocketErrorText(const QString& errorString);
-
 private:
     enum class Phase { Connecting, Greeting, Opening, Reply, Data, Done };
 
@@ -90,6 +87,8 @@ private:
     void readGreeting();
     void readReply(bool settled);
     qint64 expectedReplySize() const;
+    // At a close: reads what the peer sent before it; true when that ended the attempt.
+    bool takeWhatArrived();
     void afterGreeting();
     void startServeGet(const QByteArray& offsetText);
     void startAcceptSend(const QByteArray& sizeText);
