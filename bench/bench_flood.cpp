@@ -35,10 +35,7 @@ const QByteArray EndMark = "end-of-flood";
 struct FloodedClient {
     FloodedClient(quint16 port, bool debug)
     {
-        StartDirectory::writeServersDat(
-            dir.path(), "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n"
-                        "127.0.0.1=" +
-                            QByteArray::number(port) + " \"\" \"\"\n\n");
+        StartDirectory::writeServersDat(dir.path(), StartDirectory::localServerDat(port));
         StartDirectory::writeSettings(dir.path(),
                                       {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
         CoreOptions options;

@@ -41,10 +41,7 @@ constexpr int FilesPerFolder = 50; // half MP3: 400 * 50 = 20,000 files
 struct ShareCore {
     ShareCore(const QString& startDirectory, quint16 port)
     {
-        StartDirectory::writeServersDat(
-            startDirectory, "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n"
-                            "127.0.0.1=" +
-                                QByteArray::number(port) + " \"\" \"\"\n\n");
+        StartDirectory::writeServersDat(startDirectory, StartDirectory::localServerDat(port));
         StartDirectory::writeSettings(startDirectory,
                                       {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
         connection = std::make_unique<ConnectionModule>(ConnectionOptions{startDirectory}, prompts);

@@ -199,16 +199,10 @@ QByteArray WirePath(const QString& path)
     return QFile::encodeName(path).replace('/', '\\');
 }
 
-QByteArray ServersDat(quint16 port, const QByteArray& nick)
-{
-    return "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
-           QByteArray::number(port) + ' ' + nick + " pw\n\n";
-}
-
 std::unique_ptr<ClientCore> MakeCore(const QString& dir, quint16 serverPort, const QByteArray& nick,
                                      const Settings& settings, UserPrompts& prompts)
 {
-    StartDirectory::writeServersDat(dir, ServersDat(serverPort, nick));
+    StartDirectory::writeServersDat(dir, StartDirectory::localServerDat(serverPort, nick, "pw"));
     StartDirectory::writeSettings(dir, settings);
     CoreOptions options;
     options.startDirectory = dir;

@@ -18,9 +18,8 @@ QByteArray ChatMsgCore::stamp()
 
 std::unique_ptr<ClientCore> ChatMsgCore::makeCore()
 {
-    StartDirectory::writeServersDat(
-        dir.path(), "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
-                        QByteArray::number(fake.port()) + " Me pw\n\n");
+    StartDirectory::writeServersDat(dir.path(),
+                                    StartDirectory::localServerDat(fake.port(), "Me", "pw"));
     StartDirectory::writeSettings(dir.path(), {{ConfigKey::DefaultDataport.toString(), u"0"_s}});
     CoreOptions options;
     options.startDirectory = dir.path();

@@ -13,6 +13,16 @@ bool StartDirectory::writeServersDat(const QString& directory, const QByteArray&
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
+QByteArray StartDirectory::localServerDat(quint16 port, const QByteArray& nickname,
+                                          const QByteArray& password)
+{
+    const auto field = [](const QByteArray& value) {
+        return value.isEmpty() ? QByteArray("\"\"") : value;
+    };
+    return "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
+           QByteArray::number(port) + ' ' + field(nickname) + ' ' + field(password) + "\n\n";
+}
+
 bool StartDirectory::writeSettings(const QString& directory, const Settings& settings)
 {
     ConfigStore config(QDir(directory).filePath(u"Tavolin.ini"_s));

@@ -19,6 +19,7 @@
 #include "protocol/uptimeclock.h"
 #include "tests/support/fakeserver.h"
 #include "tests/support/recordingprompts.h"
+#include "tests/support/startdirectory.h"
 #include "transfers/dataportlistener.h"
 #include "transfers/downloads.h"
 #include "transfers/transfersmodule.h"
@@ -67,9 +68,7 @@ struct Program {
     {
         writeFile(u"Tavolin.ini"_s, "[Tavolin]\ndefault_dataport=0\n" + extraSettings);
         if (serverPort >= 0)
-            writeFile(u"servers.dat"_s,
-                      "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
-                          QByteArray::number(serverPort) + " \"\" \"\"\n\n");
+            writeFile(u"servers.dat"_s, StartDirectory::localServerDat(quint16(serverPort)));
         CoreOptions coreOptions;
         coreOptions.startDirectory = dir.path();
         coreOptions.debug = options.debug;

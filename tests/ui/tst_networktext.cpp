@@ -6,6 +6,7 @@
 #include "protocol/serverlistmodel.h"
 #include "protocol/servers.h"
 #include "tests/support/fakeserver.h"
+#include "tests/support/startdirectory.h"
 #include "ui/clientform.h"
 #include "ui/dialogprompts.h"
 #include "ui/networktext.h"
@@ -30,9 +31,7 @@ struct Window {
     explicit Window(quint16 port)
     {
         write(u"Tavolin.ini"_s, "[Tavolin]\ndefault_dataport=0\n");
-        write(u"servers.dat"_s,
-              "[Protocols]\nOpennap=1\n\n[net]\nprotocol=Opennap\nbookmark=0\n127.0.0.1=" +
-                  QByteArray::number(port) + " \"\" \"\"\n\n");
+        write(u"servers.dat"_s, StartDirectory::localServerDat(port));
         CoreOptions options;
         options.startDirectory = dir.path();
         core = std::make_unique<ClientCore>(options, prompts);
