@@ -81,38 +81,44 @@ THotlistTabSheet::THotlistTabSheet(ServerPage& serverPage, ChatModule& chat, QWi
     connect(&serverPage, &ServerPage::browseListChanged, this, &THotlistTabSheet::bindBrowseList);
     buildBrowseMenu();
 
+    // Each item acts on the row the menu was opened on; without one it does nothing.
+    const auto withNickname = [this](auto listOf, auto action) {
+        return [this, listOf, action] {
+            const QByteArray nickname = selectedNickname(listOf());
+            if (!nickname.isEmpty())
+                action(nickname);
+        };
+    };
+    const auto menuList = [this] { return m_menuList; };
     m_hotlistMenu = new QMenu(this);
     m_hotlistMenu->setObjectName(u"HotlistPopupMenu"_s);
-    m_browseAction = m_hotlistMenu->addAction(u"Browse"_s, this, [this] {
-        const QByteArray nickname = selectedNickname(m_menuList);
-        if (!nickname.isEmpty())
+    m_browseAction = m_hotlistMenu->addAction(
+        u"Browse"_s, this, withNickname(menuList, [this](const QByteArray& nickname) {
             m_chatPages.RequestBrowse(m_serverIndex, nickname);
-    });
-    m_whoisAction = m_hotlistMenu->addAction(u"Whois"_s, this, [this] {
-        const QByteArray nickname = selectedNickname(m_menuList);
-        if (!nickname.isEmpty())
+        }));
+    m_whoisAction = m_hotlistMenu->addAction(
+        u"Whois"_s, this, withNickname(menuList, [this](const QByteArray& nickname) {
             m_chatPages.SendWhois(m_serverIndex, nickname);
-    });
-    m_messageAction = m_hotlistMenu->addAction(u"Message"_s, this, [this] {
-        const QByteArray nickname = selectedNickname(m_menuList);
-        if (!nickname.isEmpty())
+        }));
+    m_messageAction = m_hotlistMenu->addAction(
+        u"Message"_s, this, withNickname(menuList, [this](const QByteArray& nickname) {
             m_chatPages.OpenPrivatePage(m_serverIndex, nickname);
-    });
+        }));
     m_hotlistMenu->addAction(u"Add"_s, this, [this] { m_chat.hotlist().AddUser(m_serverIndex); });
-    m_removeAction = m_hotlistMenu->addAction(u"Remove"_s, this, [this] {
-        const QByteArray nickname = selectedNickname(m_menuList);
-        if (!nickname.isEmpty())
+    m_removeAction = m_hotlistMenu->addAction(
+        u"Remove"_s, this, withNickname(menuList, [this](const QByteArray& nickname) {
             m_chat.hotlist().RemoveUser(m_serverIndex, nickname);
-    });
+        }));
 
     m_ignoreMenu = new QMenu(this);
     m_ignoreMenu->setObjectName(u"IgnorePopupMenu"_s);
     m_ignoreMenu->addAction(u"Add"_s, this, [this] { m_chat.ignoreList().AddUser(m_serverIndex); });
-    m_ignoreRemoveAction = m_ignoreMenu->addAction(u"Remove"_s, this, [this] {
-        const QByteArray nickname = selectedNickname(ignoreView());
-        if (!nickname.isEmpty())
-            m_chat.ignoreList().RemoveUser(m_serverIndex, nickname);
-    });
+    m_ignoreRemoveAction = m_ignoreMenu->addAction(u"Remove"_s, this,
+                                                   withNickname([this] { return ignoreView(); },
+                                                                [this](const QByteArray& nickname) {
+                                                                    m_chat.ignoreList().RemoveUser(
+                                                                        m_serverIndex, nickname);
+                                                                }));
 
     for (QTreeView* list : {onlineView(), offlineView()}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
